@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, builds Almaquin and then runs it or its tests.
+#   ./almaquin.sh run     build and start the calendar
+#   ./almaquin.sh test    build and run every test
+#   ./almaquin.sh bench   build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-wine fontconfig xvfb xauth)
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+setup() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    as_root apt-get update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+  # The calendar needs the face "Tahoma"; fonts-wine ships one outside fontconfig's folders.
+  if ! fc-list ':family=Tahoma' family | grep -qx 'Tahoma'; then
+    as_root mkdir -p /usr/local/share/fonts/almaquin
+    as_root ln -sf /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
+      /usr/local/share/fonts/almaquin/
+    as_root fc-cache -f /usr/local/share/fonts/almaquin >/dev/null
+  fi
+}
+
+build() {  # build folder, cmake options...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" --parallel "$(nproc)"
+}
+
+case "${1:-}" in
+  run)
+    setup
+    build build
+    exec build/app/Almaquin
+    ;;
+  test)
+    setup
+    build build
+    cd build && ctest --output-on-failure --parallel "$(nproc)"
+    ;;
+  bench)
+    setup
+    build build-bench -DCMAKE_BUILD_TYPE=Release -DALMAQUIN_BENCH=ON -DALMAQUIN_TESTS=OFF -DALMAQUIN_GUI=OFF
+    build-bench/bench/almaquin_bench "${@:2}"
+    ;;
+  *)
+    echo "usage: $0 run | test | bench" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,7 @@
+#include "engine.h"
+
+void ResetEngine() {
+  ResetYearTables();
+  ResetConfiguration();
+  ResetDayNotes();
+}

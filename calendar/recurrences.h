@@ -1,0 +1,26 @@
+// Easter and the recurring days of the selected year.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct EasterDay {
+  int Day = 0;
+  int Month = 0;  // 3 or 4
+};
+
+// Easter Sunday of a Gregorian year 1583..9999.
+EasterDay EasterDate(int year);
+
+// Writes the shown Easter-related names of SelYear into YearTexts and sets their
+// holiday flags; expects YearTexts 1..366 empty and the weekdays of the year laid out.
+void ApplyEasterDays();
+
+// Appends the names of every MoveableList entry to YearTexts of its day, in list order.
+void ApplyMoveableRecurrences();
+
+// The names of day k of the selected year: the items of YearTexts[k] + FixedTexts[k].
+std::vector<std::string> DayNameList(int k);
+
+// The day is shown red: a Sunday or a holiday of any kind.
+bool IsRedDay(int k);

@@ -1,0 +1,121 @@
+#include "year_tables.h"
+
+#include "day_notes.h"
+#include "moon.h"
+#include "recurrences.h"
+#include "settings.h"
+#include "sun.h"
+
+std::array<DayRec, DaySlots> YearDays;
+std::array<std::string, DaySlots> FixedTexts;
+std::array<std::string, DaySlots> YearTexts;
+std::vector<MRec> MoveableList;
+
+int SelDay, SelMonth, SelYear, SelIndex;
+int TodayDay, TodayMonth, TodayYear, TodayIndex;
+int LeapYear;
+int DstBeginIndex, DstEndIndex;
+int MonthFirstIndex, MonthDays;
+std::string MonthCaption, WindowCaption;
+std::string SunriseText, SunsetText;
+int DstActive;
+std::array<int, 32> MoonPhaseTable;
+
+int CompareMRec(const MRec& a, const MRec& b) {
+  auto order = [](int x, int y) { return x < y ? -1 : (x > y ? 1 : 0); };
+  if (a.Month != b.Month) return order(a.Month, b.Month);
+  if (a.Ordinal != b.Ordinal) return order(a.Ordinal, b.Ordinal);
+  return order(a.Weekday, b.Weekday);
+}
+
+int NthWeekday(int ordinal, int weekday, int month) {
+  const int first = MonthStartIndex[month];
+  int i = first;
+  while (YearDays[i].Weekday != weekday) ++i;  // at most 6 steps
+  int r = i + 7 * ordinal - 7;
+  if (r - first + 1 > MonthLength[month]) r -= 7;    // no fifth such weekday
+  if (month == 2 && r == 60 && LeapYear == 0) r -= 7;  // 29 February of a common year
+  return r;
+}
+
+namespace {
+
+// One day of the weekday pass: Sundays are holidays before any recurrence is applied.
+void LayOutDay(int k, int& weekday) {
+  YearDays[k].Weekday = weekday;
+  YearDays[k].Holiday = weekday == 1 ? 1 : 0;
+  weekday = weekday == 7 ? 1 : weekday + 1;
+}
+
+}  // namespace
+
+void BuildYear(int year) {
+  SaveYearNotes(SelYear);
+  SelYear = year;
+  LeapYear = IsLeapYear(year) ? 1 : 0;
+  int w = WeekdayOfNewYear(year);
+  for (int k = 1; k <= 59; ++k) LayOutDay(k, w);
+  // In a common year slot 60 is no day: 1 March follows 28 February.
+  if (LeapYear == 1) LayOutDay(60, w);
+  for (int k = 61; k <= 366; ++k) LayOutDay(k, w);
+  for (int k = 1; k <= 366; ++k) YearTexts[k].clear();
+  ApplyEasterDays();
+  ApplyMoveableRecurrences();
+  if (Settings.DSTBegin.Ordinal > 0 && Settings.DSTEnd.Ordinal > 0) {
+    DstBeginIndex = NthWeekday(Settings.DSTBegin.Ordinal, Settings.DSTBegin.Weekday,
+                               Settings.DSTBegin.Month);
+    DstEndIndex =
+        NthWeekday(Settings.DSTEnd.Ordinal, Settings.DSTEnd.Weekday, Settings.DSTEnd.Month);
+  } else {
+    DstBeginIndex = 0;
+    DstEndIndex = 0;
+  }
+  for (int k = 0; k <= 366; ++k) DayNotes[k] = NoteStct{};
+  LoadYearNotes(SelYear);
+}
+
+void SelectMonth(int month) {
+  SelMonth = month;
+  MonthFirstIndex = MonthStartIndex[month];
+  MonthDays = MonthLength[month] - (month == 2 && LeapYear == 0 ? 1 : 0);
+  MonthCaption = std::string(MonthNames[month]) + " " + std::to_string(SelYear);
+  ComputeMoonPhases(SelYear, SelMonth);
+}
+
+void SelectDay(int day) {
+  SelDay = day;
+  SelIndex = DayIndexOf(day, SelMonth);
+  DstActive = DstBeginIndex <= SelIndex && SelIndex < DstEndIndex ? 1 : 0;
+  UpdateSunTexts();
+  WindowCaption = "Almaquin - " + std::string(DayNames[YearDays[SelIndex].Weekday]) + " " +
+                  std::to_string(day) + " " + std::string(MonthNames[SelMonth]) + " " +
+                  std::to_string(SelYear);
+}
+
+void SelectDate(int day, int month, int year) {
+  if (year != SelYear) {
+    BuildYear(year);
+    SelectMonth(month);
+  } else if (month != SelMonth) {
+    SelectMonth(month);
+  }
+  SelectDay(day);
+}
+
+void ResetYearTables() {
+  YearDays.fill({});
+  FixedTexts.fill({});
+  YearTexts.fill({});
+  MoveableList.clear();
+  SelDay = SelMonth = SelYear = SelIndex = 0;
+  TodayDay = TodayMonth = TodayYear = TodayIndex = 0;
+  LeapYear = 0;
+  DstBeginIndex = DstEndIndex = 0;
+  MonthFirstIndex = MonthDays = 0;
+  MonthCaption.clear();
+  WindowCaption.clear();
+  SunriseText.clear();
+  SunsetText.clear();
+  DstActive = 0;
+  MoonPhaseTable.fill(0);
+}

@@ -1,0 +1,65 @@
+// The tables of the selected year and the selection itself: module state of the
+// calendar engine, read by the main window after every SelectDate.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "day_index.h"
+#include "names.h"
+
+// Every per-day table has one entry per DayIndex 0..366; entry 0 holds no day.
+inline constexpr int DaySlots = 367;
+
+struct DayRec {
+  int Weekday = 0;       // 1 = Sunday .. 7 = Saturday
+  int Holiday = 0;       // Sunday, or a holiday moveable or Easter-related day, this year
+  int FixedHoliday = 0;  // the fixed recurrence of this day is a holiday, every year
+};
+
+// A moveable recurrence (the Ordinal-th Weekday of Month), or a daylight-saving rule,
+// whose Holiday and Name are then unused and whose Ordinal 0 means "no rule".
+struct MRec {
+  int Ordinal = 0;  // 1..4, 5 = last
+  int Weekday = 0;  // 1 = Sunday .. 7 = Saturday
+  int Month = 0;    // 1..12
+  int Holiday = 0;  // 0 or 1
+  std::string Name;  // comma text of the names
+  friend bool operator==(const MRec&, const MRec&) = default;
+};
+using DstRule = MRec;
+
+// Order of MoveableList: month, then ordinal, then weekday; -1, 0 or 1.
+int CompareMRec(const MRec& a, const MRec& b);
+
+extern std::array<DayRec, DaySlots> YearDays;
+extern std::array<std::string, DaySlots> FixedTexts;  // same in every year
+extern std::array<std::string, DaySlots> YearTexts;   // Easter-related and moveable names
+extern std::vector<MRec> MoveableList;                // kept in CompareMRec order
+
+extern int SelDay, SelMonth, SelYear, SelIndex;  // SelYear 0: no year built yet
+extern int TodayDay, TodayMonth, TodayYear, TodayIndex;
+extern int LeapYear;
+extern int DstBeginIndex, DstEndIndex;  // first day with daylight saving, first without again
+extern int MonthFirstIndex, MonthDays;
+extern std::string MonthCaption, WindowCaption;
+extern std::string SunriseText, SunsetText;
+extern int DstActive;
+// Phase code 0..7 of each day of the selected month, indexed by day 1..31 (0 unused).
+extern std::array<int, 32> MoonPhaseTable;
+
+// DayIndex of the ordinal-th weekday of the month in the selected year; ordinal 5 is the
+// last one. Valid only once BuildYear has laid out the weekdays of the year.
+int NthWeekday(int ordinal, int weekday, int month);
+
+// The one way to change the selected date: rebuilds only as far as the change reaches.
+// Storage faults of the notes surface as FileError after the engine is left consistent
+// (see day_notes.h).
+void SelectDate(int day, int month, int year);
+void BuildYear(int year);
+void SelectMonth(int month);
+void SelectDay(int day);
+
+// Back to the state of a program that has just started (for tests).
+void ResetYearTables();

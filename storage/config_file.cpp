@@ -1,0 +1,210 @@
+#include "config_file.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "file_io.h"
+#include "number_text.h"
+
+std::string ExeDir;
+std::string HelpFile;
+SettingsRec Settings;
+
+namespace {
+
+unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(Lower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return Lower(x) == Lower(y);
+         });
+}
+
+// The text before the first '='; empty for a line without one.
+std::string NameOf(const std::string& line) {
+  const auto equals = line.find('=');
+  return equals == std::string::npos ? std::string() : line.substr(0, equals);
+}
+
+// The first value of every five-character name without regard to letter case, so that
+// the recurrence lines need no ValueOf scan each: a later line of a name is not seen.
+std::unordered_map<std::string, std::string> FirstValuesOf(const std::vector<std::string>& lines) {
+  std::unordered_map<std::string, std::string> values;
+  for (const auto& line : lines) {
+    const auto equals = line.find('=');
+    if (equals == std::string::npos || equals != 5) continue;  // only recurrence names
+    values.try_emplace(Lowered(line.substr(0, equals)), line.substr(equals + 1));
+  }
+  return values;
+}
+
+void ReadPlace(const std::vector<std::string>& lines) {
+  const std::string latitude = ValueOf(lines, "Latitude");
+  if (!latitude.empty()) {
+    const auto value = RealOfText(latitude);
+    if (value && *value >= -90 && *value <= 90) Settings.Latitude = *value;
+  }
+  const std::string longitude = ValueOf(lines, "Longitude");
+  if (!longitude.empty()) {
+    const auto value = RealOfText(longitude);
+    if (value && *value >= -180 && *value <= 180) Settings.Longitude = *value;
+  }
+  const std::string zone = ValueOf(lines, "TZone");
+  if (!zone.empty()) {
+    const auto value = WholeOfText(zone);
+    if (value && *value >= -12 && *value <= 12) Settings.HoursToGmt = -*value;
+  }
+}
+
+// "OWMM": ordinal, weekday, two-digit month.
+void ReadDstRule(const std::string& value, DstRule& rule) {
+  if (value.size() != 4) return;
+  const int ordinal = WholeOfText(value.substr(0, 1), 20);
+  const int weekday = WholeOfText(value.substr(1, 1), 20);
+  const int month = WholeOfText(value.substr(2, 2), 20);
+  if (ordinal >= 0 && ordinal <= 5 && weekday >= 1 && weekday <= 7 && month >= 1 && month <= 12) {
+    rule.Ordinal = ordinal;
+    rule.Weekday = weekday;
+    rule.Month = month;
+  } else {
+    rule = DstRule{};
+  }
+}
+
+void ReadRecurrence(const std::string& name, const std::string& value) {
+  const int holiday = name[4] == '1' ? 1 : 0;
+  const int month = WholeOfText(name.substr(2, 2), 0);
+  if (name[0] >= '0' && name[0] <= '3') {
+    const int day = WholeOfText(name.substr(0, 2), 0);
+    if (day < 1 || day > 31 || month < 1 || month > 12) return;
+    const int i = DayIndexOf(day, month);
+    FixedTexts[i] = value;
+    YearDays[i].FixedHoliday = holiday;
+  } else if (name[0] >= '4' && name[0] <= '8') {
+    const int weekday = WholeOfText(name.substr(1, 1), 0);
+    if (weekday < 1 || weekday > 7 || month < 1 || month > 12) return;
+    MoveableList.push_back(MRec{name[0] - '0' - 3, weekday, month, holiday, value});
+  }
+}
+
+}  // namespace
+
+std::string DirectoryOfRunningProgram() {
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0) return "./";
+  path.resize(static_cast<std::size_t>(n));
+  return path.substr(0, path.find_last_of('/') + 1);
+}
+
+std::string ValueOf(const std::vector<std::string>& lines, const std::string& key) {
+  for (const auto& line : lines) {
+    const auto equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    if (SameIgnoringCase(line.substr(0, equals), key)) return line.substr(equals + 1);
+  }
+  return {};
+}
+
+std::vector<std::string> ConfigLinesOf(const std::string& content) {
+  return SplitLines(content.substr(0, content.find('\0')));
+}
+
+void LoadConfiguration() { LoadConfigurationFrom(DirectoryOfRunningProgram()); }
+
+void LoadConfigurationFrom(const std::string& exeDir) {
+  ExeDir = exeDir;
+  HelpFile = ExeDir + "Almaquin.hlp";
+  MoveableList.clear();
+  Settings.Latitude = 0;
+  Settings.Longitude = 0;
+  Settings.HoursToGmt = 0;
+  Settings.EasterRec = 0;
+  Settings.EasterHol = 0;
+  const std::string path = ExeDir + ConfigFileName;
+  if (!FileExists(path)) return;
+  const std::vector<std::string> lines = ConfigLinesOf(ReadFileBytes(path));
+
+  ReadPlace(lines);
+  ReadDstRule(ValueOf(lines, "DSTBegin"), Settings.DSTBegin);
+  ReadDstRule(ValueOf(lines, "DSTEnd"), Settings.DSTEnd);
+  const std::pair<const char*, std::string*> sounds[] = {{"TBarSnd", &Settings.TBarSnd},
+                                                         {"CalSnd", &Settings.CalSnd},
+                                                         {"NotesSnd", &Settings.NotesSnd},
+                                                         {"ToDoSnd", &Settings.ToDoSnd}};
+  for (const auto& [key, field] : sounds) {
+    std::string value = ValueOf(lines, key);
+    if (!value.empty()) *field = std::move(value);
+  }
+  const std::string easterRec = ValueOf(lines, "EasterRec");
+  if (!easterRec.empty()) Settings.EasterRec = WholeOfText(easterRec, 0);
+  const std::string easterHol = ValueOf(lines, "EasterHol");
+  if (!easterHol.empty()) Settings.EasterHol = WholeOfText(easterHol, 0);
+
+  const auto firstValues = FirstValuesOf(lines);
+  for (const auto& line : lines) {
+    const std::string name = NameOf(line);
+    if (name.size() == 5) ReadRecurrence(name, firstValues.at(Lowered(name)));
+  }
+  std::stable_sort(MoveableList.begin(), MoveableList.end(),
+                   [](const MRec& a, const MRec& b) { return CompareMRec(a, b) < 0; });
+}
+
+std::vector<std::string> ConfigurationLines(const ConfigDraft& draft) {
+  std::vector<std::string> lines;
+  lines.push_back("Latitude=" + RealText(draft.Latitude));
+  lines.push_back("Longitude=" + RealText(draft.Longitude));
+  lines.push_back("TZone=" + draft.TZoneText);
+  char name[32];
+  if (draft.DstEnabled) {
+    std::snprintf(name, sizeof name, "%1d%1d%02d", draft.DSTBegin.Ordinal, draft.DSTBegin.Weekday,
+                  draft.DSTBegin.Month);
+    lines.push_back(std::string("DSTBegin=") + name);
+    std::snprintf(name, sizeof name, "%1d%1d%02d", draft.DSTEnd.Ordinal, draft.DSTEnd.Weekday,
+                  draft.DSTEnd.Month);
+    lines.push_back(std::string("DSTEnd=") + name);
+  }
+  const std::pair<const char*, const std::string*> sounds[] = {{"TBarSnd=", &draft.TBarSnd},
+                                                               {"CalSnd=", &draft.CalSnd},
+                                                               {"NotesSnd=", &draft.NotesSnd},
+                                                               {"ToDoSnd=", &draft.ToDoSnd}};
+  for (const auto& [key, value] : sounds) {
+    if (!value->empty()) lines.push_back(key + *value);
+  }
+  for (int i = 1; i <= 366; ++i) {
+    const FRec& fixed = draft.FixedDays[i];
+    if (fixed.Name.empty() && fixed.Holiday == 0) continue;
+    int day = 0, month = 0;
+    DateOfDayIndex(i, day, month);
+    std::snprintf(name, sizeof name, "%02d%02d%1d", day, month, fixed.Holiday == 1 ? 1 : 0);
+    lines.push_back(name + ("=" + fixed.Name));
+  }
+  for (const MRec& moveable : draft.Moveables) {
+    if (moveable.Name.empty() && moveable.Holiday == 0) continue;
+    std::snprintf(name, sizeof name, "%1d%1d%02d%1d", moveable.Ordinal + 4, moveable.Weekday + 1,
+                  moveable.Month + 1, moveable.Holiday == 1 ? 1 : 0);
+    lines.push_back(name + ("=" + moveable.Name));
+  }
+  lines.push_back("EasterRec=" + std::to_string(draft.EasterRec));
+  lines.push_back("EasterHol=" + std::to_string(draft.EasterHol));
+  return lines;
+}
+
+void SaveConfiguration(const ConfigDraft& draft) {
+  WriteFileReplacing(ExeDir + ConfigFileName, JoinLinesCrLf(ConfigurationLines(draft)));
+}
+
+void ResetConfiguration() {
+  Settings = SettingsRec{};
+  ExeDir.clear();
+  HelpFile.clear();
+}

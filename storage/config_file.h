@@ -1,0 +1,67 @@
+// Almaquin.ini: one name=value line per setting or recurrence, in the program's folder.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "settings.h"
+#include "year_tables.h"
+
+inline constexpr const char* ConfigFileName = "Almaquin.ini";
+
+// The folder of the running program with a trailing '/': configuration, notes, help
+// and exported pages live there.
+extern std::string ExeDir;
+// ExeDir + "Almaquin.hlp", set with ExeDir.
+extern std::string HelpFile;
+
+// The folder of the running program's executable, with a trailing '/'.
+std::string DirectoryOfRunningProgram();
+
+// The value of the first line whose name (the text before its first '=') equals the key
+// without regard to letter case; empty when no line names it.
+std::string ValueOf(const std::vector<std::string>& lines, const std::string& key);
+
+// The lines of configuration file content: a NUL ends the text.
+std::vector<std::string> ConfigLinesOf(const std::string& content);
+
+// Sets ExeDir to the running program's folder and reads its configuration into
+// Settings, FixedTexts, the FixedHoliday flags and MoveableList.
+void LoadConfiguration();
+
+// The same for the configuration of a given folder (ending in '/'). An absent file
+// leaves the defaults silently. A file that exists but cannot be read leaves the
+// defaults too and then throws FileError naming the file and the reason.
+void LoadConfigurationFrom(const std::string& exeDir);
+
+// One day of the Options dialog's working copy.
+struct FRec {
+  int Holiday = 0;
+  std::string Name;  // comma text
+};
+
+// What the Options dialog hands over to be written. Moveables hold list positions:
+// Ordinal 0..4 (4 = last), Weekday 0..6 (0 = Sunday), Month 0..11.
+struct ConfigDraft {
+  double Latitude = 0;
+  double Longitude = 0;
+  std::string TZoneText = "0";
+  bool DstEnabled = false;
+  DstRule DSTBegin, DSTEnd;  // ordinal 1..5, weekday 1..7, month 1..12
+  std::string TBarSnd, CalSnd, NotesSnd, ToDoSnd;
+  std::array<FRec, DaySlots> FixedDays;
+  std::vector<MRec> Moveables;
+  int EasterRec = 0;
+  int EasterHol = 0;
+};
+
+// The lines of the configuration file for a draft, in the order they are written.
+std::vector<std::string> ConfigurationLines(const ConfigDraft& draft);
+
+// Replaces ExeDir + "Almaquin.ini" with the draft's lines; throws FileError, leaving the
+// old file whole, when it cannot be written.
+void SaveConfiguration(const ConfigDraft& draft);
+
+// Settings and the recurrence tables back to their start state (for tests).
+void ResetConfiguration();

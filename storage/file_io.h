@@ -1,0 +1,34 @@
+// Whole-file reading and writing for the configuration and notes files. Files are
+// bytes: what a file holds is read and written back byte for byte.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A fault of the file system; what() names the file and the reason, ready to show.
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// True when something of that name exists; a directory counts as existing.
+bool FileExists(const std::string& path);
+
+// The whole content of a file. Throws FileError when it cannot be opened or read.
+std::string ReadFileBytes(const std::string& path);
+
+// Replaces (or creates) the file with the content: the complete new content is written
+// and flushed to disk beside the old file and then renamed over it, so a reader sees the
+// old file or the new one, never a mixture. Throws FileError, leaving the old file whole.
+void WriteFileReplacing(const std::string& path, const std::string& content);
+
+// Removes the file when it exists. Throws FileError when it exists and stays.
+void RemoveFileIfExists(const std::string& path);
+
+// The lines of a text: CR LF, a lone CR and a lone LF each end a line; a last line
+// without a line end counts, an empty text has no lines.
+std::vector<std::string> SplitLines(const std::string& text);
+
+// The lines joined into file content, CR LF after every line.
+std::string JoinLinesCrLf(const std::vector<std::string>& lines);
