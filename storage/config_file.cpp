@@ -164,7 +164,7 @@ std::vector<std::string> ConfigurationLines(const ConfigDraft& draft) {
   lines.push_back("Latitude=" + RealText(draft.Latitude));
   lines.push_back("Longitude=" + RealText(draft.Longitude));
   lines.push_back("TZone=" + draft.TZoneText);
-  char name[32];
+  char name[64];
   if (draft.DstEnabled) {
     std::snprintf(name, sizeof name, "%1d%1d%02d", draft.DSTBegin.Ordinal, draft.DSTBegin.Weekday,
                   draft.DSTBegin.Month);
