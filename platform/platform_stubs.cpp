@@ -38,3 +38,26 @@ std::string BytesOfText(const QString& text) { return text.toStdString(); }
 bool OpenWithDesktop(const QString& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
+
+#include "pictures.h"
+
+namespace {
+QPixmap Blank(int w, int h, qreal ratio) {
+  QPixmap p(QSize(w, h) * ratio);
+  p.setDevicePixelRatio(ratio);
+  p.fill(Qt::transparent);
+  return p;
+}
+}  // namespace
+QPixmap ToolBarPicture(int, bool, qreal r) { return Blank(16, 16, r); }
+QPixmap MoonPicture(int, qreal r) { return Blank(16, 16, r); }
+QPixmap QuarterMarker(int, qreal r) { return Blank(16, 16, r); }
+QPixmap DaylightSavingPicture(bool, qreal r) { return Blank(16, 16, r); }
+QPixmap SunrisePicture(qreal r) { return Blank(16, 16, r); }
+QPixmap SunsetPicture(qreal r) { return Blank(16, 16, r); }
+QPixmap SaveNotePicture(qreal r) { return Blank(16, 16, r); }
+QPixmap DiscardNotePicture(qreal r) { return Blank(16, 16, r); }
+QPixmap AboutSidePicture(qreal r) { return Blank(75, 164, r); }
+QPixmap AboutLogoPicture(qreal r) { return Blank(233, 65, r); }
+QIcon ProgramIcon() { return QIcon(Blank(32, 32, 1)); }
+QImage ExportMoonPicture(int) { return QImage(32, 32, QImage::Format_RGB32); }

@@ -1,0 +1,30 @@
+// The program's pictures, drawn by the program itself at the given device pixel ratio
+// (every size below is in logical pixels).
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
+// Tool-bar pictures 0..8 (16 x 16), normal and hot: back one year, back one month, today,
+// forward one month, forward one year, select year, options, help, export HTML.
+QPixmap ToolBarPicture(int index, bool hot, qreal ratio = 1.0);
+// The Moon of phase code 0..7 (16 x 16): new, waxing crescent, first quarter, waxing
+// gibbous, full, waning gibbous, last quarter, waning crescent; lit as the phase is.
+QPixmap MoonPicture(int code, qreal ratio = 1.0);
+// Grid markers 0..3 (16 x 16): new moon, first quarter, full moon, last quarter; the mark
+// lies in the middle of the picture, which the grid draws at the day number's
+// (x + 7, y + 9) so that the mark sits in the lower right part of the cell.
+QPixmap QuarterMarker(int quarter, qreal ratio = 1.0);
+// Daylight saving off (false) and on (true), 16 x 16.
+QPixmap DaylightSavingPicture(bool on, qreal ratio = 1.0);
+QPixmap SunrisePicture(qreal ratio = 1.0);  // 16 x 16
+QPixmap SunsetPicture(qreal ratio = 1.0);   // 16 x 16
+QPixmap SaveNotePicture(qreal ratio = 1.0);     // glyph of the "Save note changes" button
+QPixmap DiscardNotePicture(qreal ratio = 1.0);  // glyph of the "Discard note changes" button
+QPixmap AboutSidePicture(qreal ratio = 1.0);    // 75 x 164
+QPixmap AboutLogoPicture(qreal ratio = 1.0);    // 233 x 65
+QIcon ProgramIcon();
+// The Moon pictures of the exported page, for codes 0, 2, 4, 6 (new.jpg, fq.jpg,
+// full.jpg, lq.jpg).
+QImage ExportMoonPicture(int code);
