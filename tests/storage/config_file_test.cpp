@@ -1,0 +1,282 @@
+#include "config_file.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "engine.h"
+#include "file_io.h"
+#include "temp_folder.h"
+
+namespace {
+
+class ConfigFile : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetEngine(); }
+  void TearDown() override { ResetEngine(); }
+
+  // Loads a configuration file made of these lines, each ended by CR LF.
+  void Load(const std::vector<std::string>& lines) {
+    folder_.Write(ConfigFileName, JoinLinesCrLf(lines));
+    LoadConfigurationFrom(folder_.Dir());
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(ConfigFile, NoFileKeepsTheDefaultsSilently) {
+  LoadConfigurationFrom(folder_.Dir());
+  EXPECT_EQ(ExeDir, folder_.Dir());
+  EXPECT_EQ(HelpFile, folder_.Dir() + "Almaquin.hlp");
+  EXPECT_EQ(Settings.Latitude, 0);
+  EXPECT_EQ(Settings.Longitude, 0);
+  EXPECT_EQ(Settings.HoursToGmt, 0);
+  EXPECT_EQ(Settings.DSTBegin.Ordinal, 0);
+  EXPECT_EQ(Settings.TBarSnd, "");
+  EXPECT_TRUE(MoveableList.empty());
+  for (int k = 0; k < DaySlots; ++k) ASSERT_EQ(FixedTexts[k], "");
+}
+
+TEST_F(ConfigFile, PlaceAndZone) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> lines;
+    double latitude, longitude;
+    int hoursToGmt;
+  };
+  const Row rows[] = {
+      {"taken", {"Latitude=41.9", "Longitude=12.5", "TZone=1"}, 41.9, 12.5, -1},
+      {"out of range stays 0", {"Latitude=91", "Longitude=-180.5", "TZone=13"}, 0, 0, 0},
+      {"bounds are taken", {"Latitude=-90", "Longitude=180.0", "TZone=-12"}, -90, 180, 12},
+      {"zone 5", {"TZone=5"}, 0, 0, -5},
+      {"names ignore letter case", {"latitude=10", "LONGITUDE=20", "tzone=2"}, 10, 20, -2},
+      {"a blank before = is part of the name", {"Latitude =10", "TZone= 2"}, 0, 0, 0},
+      {"first line wins", {"Latitude=10", "Latitude=20"}, 10, 0, 0},
+      {"not a number keeps the default", {"Latitude=north", "Longitude=1,5", "TZone=1.5"}, 0, 0, 0},
+      {"nothing is trimmed", {"Latitude=45.5 ", "TZone=3"}, 0, 0, -3},
+      {"exponent", {"Latitude=1E-5"}, 0.00001, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ResetEngine();
+    Load(row.lines);
+    EXPECT_EQ(Settings.Latitude, row.latitude);
+    EXPECT_EQ(Settings.Longitude, row.longitude);
+    EXPECT_EQ(Settings.HoursToGmt, row.hoursToGmt);
+  }
+}
+
+TEST_F(ConfigFile, DaylightSavingRules) {
+  struct Row {
+    const char* value;
+    DstRule rule;
+  };
+  const Row rows[] = {
+      {"5103", {5, 1, 3, 0, ""}}, {"5110", {5, 1, 10, 0, ""}}, {"1712", {1, 7, 12, 0, ""}},
+      {"6103", {0, 0, 0, 0, ""}}, {"5x03", {0, 0, 0, 0, ""}},  {"1001", {0, 0, 0, 0, ""}},
+      {"5113", {0, 0, 0, 0, ""}}, {"51 3", {0, 0, 0, 0, ""}},  {"510", {0, 0, 0, 0, ""}},
+      {"51030", {0, 0, 0, 0, ""}}, {"", {0, 0, 0, 0, ""}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    ResetEngine();
+    Load({std::string("DSTBegin=") + row.value});
+    EXPECT_EQ(Settings.DSTBegin, row.rule);
+  }
+}
+
+TEST_F(ConfigFile, OnlyABeginRuleGivesNoDaylightSaving) {
+  Load({"DSTBegin=5103"});
+  SelectDate(1, 7, 1999);
+  EXPECT_EQ(DstActive, 0);
+}
+
+TEST_F(ConfigFile, SoundsAndEasterMasks) {
+  Load({"TBarSnd=tbar.wav", "CalSnd=/home/me/sounds/cal.wav", "NotesSnd=", "ToDoSnd=a=b.wav",
+        "EasterRec=4095", "EasterHol=5x"});
+  EXPECT_EQ(Settings.TBarSnd, "tbar.wav");
+  EXPECT_EQ(Settings.CalSnd, "/home/me/sounds/cal.wav");
+  EXPECT_EQ(Settings.NotesSnd, "");
+  EXPECT_EQ(Settings.ToDoSnd, "a=b.wav");  // a value may hold further "="
+  EXPECT_EQ(Settings.EasterRec, 4095);
+  EXPECT_EQ(Settings.EasterHol, 0);
+}
+
+TEST_F(ConfigFile, FixedRecurrences) {
+  Load({"01011=\"New Year's Day\"", "25121=Christmas", "29020=Leap", "31021=Late", "00011=Zero",
+        "32011=Big", "01001=NoMonth", "01131=BadMonth", "04071=A", "04070=B", "050a1=Letters",
+        "0105=Short", "010510=Long"});
+  EXPECT_EQ(FixedTexts[1], "\"New Year's Day\"");
+  EXPECT_EQ(YearDays[1].FixedHoliday, 1);
+  EXPECT_EQ(FixedTexts[360], "Christmas");
+  EXPECT_EQ(FixedTexts[60], "Leap");
+  EXPECT_EQ(YearDays[60].FixedHoliday, 0);
+  EXPECT_EQ(FixedTexts[62], "Late");  // 31 February lands on 2 March
+  EXPECT_EQ(YearDays[62].FixedHoliday, 1);
+  EXPECT_EQ(FixedTexts[DayIndexOf(4, 7)], "B");  // the later line of the date wins
+  EXPECT_EQ(YearDays[DayIndexOf(4, 7)].FixedHoliday, 0);
+  for (int k = 0; k < DaySlots; ++k) {
+    if (k == 1 || k == 360 || k == 60 || k == 62 || k == DayIndexOf(4, 7)) continue;
+    ASSERT_EQ(FixedTexts[k], "") << k;
+    ASSERT_EQ(YearDays[k].FixedHoliday, 0) << k;
+  }
+}
+
+TEST_F(ConfigFile, EmptyFixedLineClearsTheDay) {
+  Load({"01010="});
+  EXPECT_EQ(FixedTexts[1], "");
+  EXPECT_EQ(YearDays[1].FixedHoliday, 0);
+}
+
+TEST_F(ConfigFile, MoveableRecurrencesAreReadAndSorted) {
+  Load({"75111=Thanksgiving", "82051=\"Memorial Day\"", "62011=\"Martin Luther King Jr Day\"",
+        "42091=\"Labor Day\"", "52101=\"Columbus Day\"", "62021=\"Presidents' Day\"",
+        "71050=Fourth", "40051=NoWeekday", "48051=Weekday8", "42001=NoMonth", "42131=BadMonth",
+        "92051=Nine", "3x051=NotMoveable"});
+  const std::vector<MRec> expected = {
+      {3, 2, 1, 1, "\"Martin Luther King Jr Day\""},
+      {3, 2, 2, 1, "\"Presidents' Day\""},
+      {4, 1, 5, 0, "Fourth"},
+      {5, 2, 5, 1, "\"Memorial Day\""},
+      {1, 2, 9, 1, "\"Labor Day\""},
+      {2, 2, 10, 1, "\"Columbus Day\""},
+      {4, 5, 11, 1, "Thanksgiving"},
+  };
+  EXPECT_EQ(MoveableList, expected);
+}
+
+TEST_F(ConfigFile, RepeatedNameTakesTheFirstLinesText) {
+  Load({"82051=First", "82051=Second", "01011=One", "01011=Two"});
+  ASSERT_EQ(MoveableList.size(), 2u);
+  EXPECT_EQ(MoveableList[0].Name, "First");
+  EXPECT_EQ(MoveableList[1].Name, "First");
+  EXPECT_EQ(FixedTexts[1], "One");
+}
+
+TEST_F(ConfigFile, LineEndsAndNul) {
+  folder_.Write(ConfigFileName, std::string("TZone=2\rLatitude=5\nLongitude=6\r\n01011=A\0\r\n25121=B", 51));
+  LoadConfigurationFrom(folder_.Dir());
+  EXPECT_EQ(Settings.HoursToGmt, -2);
+  EXPECT_EQ(Settings.Latitude, 5);
+  EXPECT_EQ(Settings.Longitude, 6);
+  EXPECT_EQ(FixedTexts[1], "A");
+  EXPECT_EQ(FixedTexts[360], "");  // after the NUL
+}
+
+TEST_F(ConfigFile, AnyContentLoadsWithoutHarm) {
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) % 256);
+  const std::string contents[] = {"", "\r\n\r\n", "=", "=====", std::string(1 << 20, 'x'),
+                                  "01011=" + std::string(1 << 20, 'y'), binary,
+                                  std::string(5000, '\n'), "no line end at all"};
+  for (const std::string& content : contents) {
+    ResetEngine();
+    folder_.Write(ConfigFileName, content);
+    LoadConfigurationFrom(folder_.Dir());
+    SelectDate(1, 1, 2000);
+  }
+  // Many recurrence lines stay fast to read (the first value of each name is indexed).
+  std::string many;
+  for (int i = 0; i < 50000; ++i) many += "4" + std::to_string(1 + i % 7) + "011=X" + std::to_string(i) + "\r\n";
+  folder_.Write(ConfigFileName, many);
+  ResetEngine();
+  LoadConfigurationFrom(folder_.Dir());
+  EXPECT_EQ(MoveableList.size(), 50000u);
+}
+
+TEST_F(ConfigFile, UnreadableFileLeavesTheDefaultsAndSaysWhy) {
+  std::filesystem::create_directory(folder_.File(ConfigFileName));
+  EXPECT_TRUE(FileExists(folder_.File(ConfigFileName)));  // a directory counts as existing
+  try {
+    LoadConfigurationFrom(folder_.Dir());
+    FAIL() << "no error reported";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find(folder_.File(ConfigFileName)), std::string::npos);
+  }
+  EXPECT_EQ(ExeDir, folder_.Dir());
+  EXPECT_EQ(Settings.Latitude, 0);
+  EXPECT_TRUE(MoveableList.empty());
+}
+
+ConfigDraft FullDraft() {
+  ConfigDraft draft;
+  draft.Latitude = 41.9;
+  draft.Longitude = -0.00001;
+  draft.TZoneText = "1";
+  draft.DstEnabled = true;
+  draft.DSTBegin = {5, 1, 3, 0, ""};
+  draft.DSTEnd = {5, 1, 10, 0, ""};
+  draft.TBarSnd = "tbar.wav";
+  draft.NotesSnd = "/sounds/note.wav";
+  draft.FixedDays[1] = {1, "\"New Year's Day\""};
+  draft.FixedDays[60] = {0, "Leap"};
+  draft.FixedDays[61] = {1, ""};
+  draft.FixedDays[62] = {0, ""};  // nothing to write
+  draft.FixedDays[360] = {1, "Christmas"};
+  draft.Moveables = {{2, 1, 0, 1, "\"Martin Luther King Jr Day\""},
+                     {4, 1, 4, 1, "\"Memorial Day\""},
+                     {0, 0, 8, 0, ""},  // nothing to write
+                     {3, 4, 10, 0, "Thanksgiving,Turkey"}};
+  draft.EasterRec = 4095;
+  draft.EasterHol = 16;
+  return draft;
+}
+
+TEST_F(ConfigFile, WrittenLines) {
+  const std::vector<std::string> expected = {
+      "Latitude=41.9", "Longitude=-1E-5", "TZone=1", "DSTBegin=5103", "DSTEnd=5110",
+      "TBarSnd=tbar.wav", "NotesSnd=/sounds/note.wav", "01011=\"New Year's Day\"", "29020=Leap",
+      "01031=", "25121=Christmas", "62011=\"Martin Luther King Jr Day\"", "82051=\"Memorial Day\"",
+      "75110=Thanksgiving,Turkey", "EasterRec=4095", "EasterHol=16"};
+  EXPECT_EQ(ConfigurationLines(FullDraft()), expected);
+
+  ConfigDraft off;
+  off.Latitude = -0.0;  // a latitude of 0 turned south
+  EXPECT_EQ(ConfigurationLines(off),
+            (std::vector<std::string>{"Latitude=0", "Longitude=0", "TZone=0", "EasterRec=0",
+                                      "EasterHol=0"}));
+}
+
+TEST_F(ConfigFile, SaveThenLoadGivesTheDraftBack) {
+  LoadConfigurationFrom(folder_.Dir());
+  SaveConfiguration(FullDraft());
+  const std::string bytes = folder_.Read(ConfigFileName);
+  EXPECT_EQ(bytes.substr(0, 15), "Latitude=41.9\r\n");
+  EXPECT_EQ(bytes.substr(bytes.size() - 14), "EasterHol=16\r\n");
+
+  ResetEngine();
+  LoadConfigurationFrom(folder_.Dir());
+  EXPECT_EQ(Settings.Latitude, 41.9);
+  EXPECT_EQ(Settings.Longitude, -0.00001);
+  EXPECT_EQ(Settings.HoursToGmt, -1);
+  EXPECT_EQ(Settings.DSTBegin, (DstRule{5, 1, 3, 0, ""}));
+  EXPECT_EQ(Settings.DSTEnd, (DstRule{5, 1, 10, 0, ""}));
+  EXPECT_EQ(Settings.TBarSnd, "tbar.wav");
+  EXPECT_EQ(Settings.NotesSnd, "/sounds/note.wav");
+  EXPECT_EQ(Settings.EasterRec, 4095);
+  EXPECT_EQ(Settings.EasterHol, 16);
+  EXPECT_EQ(FixedTexts[1], "\"New Year's Day\"");
+  EXPECT_EQ(FixedTexts[60], "Leap");
+  EXPECT_EQ(YearDays[61].FixedHoliday, 1);
+  EXPECT_EQ(FixedTexts[360], "Christmas");
+  const std::vector<MRec> moveables = {{3, 2, 1, 1, "\"Martin Luther King Jr Day\""},
+                                       {5, 2, 5, 1, "\"Memorial Day\""},
+                                       {4, 5, 11, 0, "Thanksgiving,Turkey"}};
+  EXPECT_EQ(MoveableList, moveables);
+}
+
+TEST_F(ConfigFile, FailedSaveLeavesTheOldFileWhole) {
+  folder_.Write(ConfigFileName, "Latitude=10\r\n");
+  LoadConfigurationFrom(folder_.Dir());
+  // The new copy cannot be created beside the old file: a folder holds its name.
+  std::filesystem::create_directory(folder_.File(std::string(ConfigFileName) + ".new" +
+                                                 std::to_string(::getpid())));
+  EXPECT_THROW(SaveConfiguration(FullDraft()), FileError);
+  EXPECT_EQ(folder_.Read(ConfigFileName), "Latitude=10\r\n");
+
+  ExeDir = folder_.Dir() + "missing/";
+  EXPECT_THROW(SaveConfiguration(FullDraft()), FileError);
+}
+
+}  // namespace
