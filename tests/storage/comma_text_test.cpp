@@ -69,11 +69,11 @@ TEST(CommaText, RoundTripOfWhatTheEditorsProduce) {
 
 // The reader must end on any input; a few hostile shapes, then a sweep of short texts.
 TEST(CommaText, ReaderEndsOnEveryInput) {
-  const std::string alphabet("a\",\x01 \0\t", 8);
+  const std::string alphabet("a\",\x01 \0\tb", 8);
   std::string text;
-  for (int n = 0; n < 8 * 8 * 8 * 8 * 8; ++n) {
+  for (int n = 0; n < 8 * 8 * 8 * 8 * 8 * 8; ++n) {
     text.clear();
-    for (int i = 0, v = n; i < 5; ++i, v /= 8) text += alphabet[v % 8];
+    for (int i = 0, v = n; i < 6; ++i, v /= 8) text += alphabet[v % 8];
     const Items items = ItemsOfCommaText(text);
     ASSERT_LE(items.size(), text.size());
   }

@@ -155,7 +155,8 @@ TEST_F(ConfigFile, RepeatedNameTakesTheFirstLinesText) {
 }
 
 TEST_F(ConfigFile, LineEndsAndNul) {
-  folder_.Write(ConfigFileName, std::string("TZone=2\rLatitude=5\nLongitude=6\r\n01011=A\0\r\n25121=B", 51));
+  using namespace std::string_literals;
+  folder_.Write(ConfigFileName, "TZone=2\rLatitude=5\nLongitude=6\r\n01011=A\0\r\n25121=B"s);
   LoadConfigurationFrom(folder_.Dir());
   EXPECT_EQ(Settings.HoursToGmt, -2);
   EXPECT_EQ(Settings.Latitude, 5);
