@@ -17,7 +17,8 @@ const char* const UsaBaseFile =
     "ToDoSnd=remind.wav\r\n01011=\"New Year's Day\"\r\n25121=Christmas\r\nEasterRec=4095\r\n"
     "EasterHol=0\r\n04071=\"Independence Day\"\r\n11111=\"Veterans' Day\"\r\n"
     "62011=\"Martin Luther King Jr Day\"\r\n62021=\"Presidents' Day\"\r\n"
-    "82051=\"Memorial Day\"\r\n42091=\"Labor Day\"\r\n52101=\"Columbus Day\"\r\n";
+    "82051=\"Memorial Day\"\r\n42091=\"Labor Day\"\r\n52101=\"Columbus Day\"\r\n"
+    "75111=Thanksgiving\r\n";
 
 // A folder holding the base file, removed at the end of the run.
 struct BenchFolder {
