@@ -12,6 +12,10 @@ struct EasterDay {
 // Easter Sunday of a Gregorian year 1583..9999.
 EasterDay EasterDate(int year);
 
+// The DayIndex that lies offset days after day k (before it when negative) within one
+// year; 29 February (60) is stepped over unless leapYear is 1.
+int DayIndexAfter(int k, int offset, int leapYear);
+
 // Writes the shown Easter-related names of SelYear into YearTexts and sets their
 // holiday flags; expects YearTexts 1..366 empty and the weekdays of the year laid out.
 void ApplyEasterDays();
