@@ -1,11 +1,19 @@
 // One running copy per user: the first copy holds a name; a later copy asks it to come
 // to the front and ends.
+//
+// The first copy holds a lock file and listens on a local socket, both in the user's
+// runtime folder and named after the given name and the user id. The lock decides which
+// copy is first, so two copies started at the same moment cannot both win; a lock left by
+// a copy that died is taken over. The first copy answers requests only while its event
+// loop runs.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class QLocalServer;
+class QLockFile;
 class QWidget;
 
 class SingleInstance : public QObject {
@@ -26,9 +34,13 @@ class SingleInstance : public QObject {
   void RaiseRequested();
 
  private:
+  void Listen();
+  void AnswerRequests();
+
   QString name_;
   bool first_ = false;
   QLocalServer* server_ = nullptr;
+  std::unique_ptr<QLockFile> lock_;
 };
 
 // Restores the window when minimised, raises and activates it, and brings its active

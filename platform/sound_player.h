@@ -1,6 +1,7 @@
 // Sounds: the system's audio outputs and an asynchronous player of WAV files.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,8 +11,17 @@ class SoundPlayer {
   // Number of audio output devices the system reports; cheap, no audio back-end start.
   virtual int OutputDeviceCount() = 0;
   // Starts playing the WAV file and returns at once; a file that cannot be played gives
-  // the system's beep.
+  // the system's beep. A relative name (such as "tbar.wav") is taken from the folder of
+  // the running program. A new sound cuts short the one still playing.
   virtual void PlayAsync(const std::string& fileName) = 0;
 };
 
+// The player of the running system. The audio back-end starts at the first PlayAsync,
+// never before. The second form takes the beep to give instead of the system's (tests).
 std::unique_ptr<SoundPlayer> CreateSystemSoundPlayer();
+std::unique_ptr<SoundPlayer> CreateSystemSoundPlayer(std::function<void()> beep);
+
+// The number of playback devices listed in the text of /proc/asound/pcm.
+int PlaybackDeviceCountOf(const std::string& procAsoundPcm);
+// True when the file starts as a RIFF WAVE file.
+bool IsWaveFile(const std::string& path);
