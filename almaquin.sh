@@ -39,7 +39,13 @@ case "${1:-}" in
   run)
     setup
     build build
-    exec build/app/Almaquin
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+      echo "Almaquin is built (build/dist/Almaquin.exe) but cannot be shown: there is no" >&2
+      echo "graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+      echo "Run it from a desktop session, or under a virtual display: xvfb-run -a $0 run" >&2
+      exit 1
+    fi
+    exec build/dist/Almaquin.exe
     ;;
   test)
     setup
