@@ -1,6 +1,9 @@
 #include "year_tables.h"
 
+#include <exception>
+
 #include "day_notes.h"
+#include "file_io.h"
 #include "moon.h"
 #include "recurrences.h"
 #include "settings.h"
@@ -50,6 +53,7 @@ void LayOutDay(int k, int& weekday) {
 }  // namespace
 
 void BuildYear(int year) {
+  // First, so that a failed save throws while the year left is still whole and selected.
   SaveYearNotes(SelYear);
   SelYear = year;
   LeapYear = IsLeapYear(year) ? 1 : 0;
@@ -93,13 +97,23 @@ void SelectDay(int day) {
 }
 
 void SelectDate(int day, int month, int year) {
+  std::exception_ptr unreadableNotes;
   if (year != SelYear) {
-    BuildYear(year);
+    try {
+      BuildYear(year);
+    } catch (const FileError&) {
+      // The year left could not be saved: BuildYear changed nothing, that year stays.
+      if (SelYear != year) throw;
+      // The new year is built, shown without its unreadable notes; the window must not
+      // see a half-selected date, so the fault is reported once the selection is whole.
+      unreadableNotes = std::current_exception();
+    }
     SelectMonth(month);
   } else if (month != SelMonth) {
     SelectMonth(month);
   }
   SelectDay(day);
+  if (unreadableNotes) std::rethrow_exception(unreadableNotes);
 }
 
 void ResetYearTables() {

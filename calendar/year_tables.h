@@ -55,7 +55,9 @@ int NthWeekday(int ordinal, int weekday, int month);
 
 // The one way to change the selected date: rebuilds only as far as the change reaches.
 // Storage faults of the notes surface as FileError after the engine is left consistent
-// (see day_notes.h).
+// (see day_notes.h): when the notes of the year left cannot be saved, nothing changes
+// and that year stays selected; when the new year's notes file cannot be read, the
+// whole date is selected, that year shown without notes, and the error thrown last.
 void SelectDate(int day, int month, int year);
 void BuildYear(int year);
 void SelectMonth(int month);

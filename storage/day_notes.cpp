@@ -1,25 +1,197 @@
 #include "day_notes.h"
 
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
 #include "config_file.h"
+#include "day_index.h"
+#include "file_io.h"
 #include "year_tables.h"
 
 std::array<NoteStct, NoteSlots> DayNotes;
 std::array<NoteStct, 8> UpcomingNotes;
+int UnreadableNotesYear = 0;
+
+namespace {
+
+// Slots 367..373 follow 366 = 31 December: 1 to 7 January of the next year.
+constexpr int NextYearSlotBase = 366;
+constexpr char Tab = '\t';
+constexpr const char* CrLf = "\r\n";
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::size_t TrimmedLength(const std::string& text) {
+  std::size_t n = text.size();
+  while (n > 0 && IsBlank(text[n - 1])) --n;
+  return n;
+}
+
+// Two characters read as a number; anything but two decimal digits reads as 0, which
+// no header filter accepts.
+int TwoDigitNumber(char tens, char ones) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!digit(tens) || !digit(ones)) return 0;
+  return (tens - '0') * 10 + (ones - '0');
+}
+
+// A header candidate: "[" and five more characters once trailing blanks are gone. The
+// sixth character is not examined.
+bool ReadHeader(const std::string& line, int& day, int& month) {
+  if (line.empty() || line[0] != '[' || TrimmedLength(line) != 6) return false;
+  day = TwoDigitNumber(line[1], line[2]);
+  month = TwoDigitNumber(line[3], line[4]);
+  return true;
+}
+
+bool AnyDayOfTheYear(int day, int month) {
+  return day >= 1 && day <= 31 && month >= 1 && month <= 12;
+}
+
+bool FirstWeekOfJanuary(int day, int month) { return day >= 1 && day <= 7 && month == 1; }
+
+struct NoteBlock {
+  int Slot;
+  std::string Text;
+};
+
+// The day blocks of a notes file whose headers pass the filter, in file order; every
+// line that fits no block is skipped.
+std::vector<NoteBlock> ParseNotes(const std::string& content, bool (*accept)(int, int),
+                                  int slotBase) {
+  const std::vector<std::string> lines = SplitLines(content);
+  std::vector<NoteBlock> blocks;
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    int day = 0, month = 0;
+    if (!ReadHeader(lines[i++], day, month) || !accept(day, month)) continue;
+    std::string text;
+    bool firstLine = true;
+    // A line that begins with "[" ends the block and is examined as a header in turn.
+    for (; i < lines.size() && (lines[i].empty() || lines[i][0] != '['); ++i) {
+      const std::string& line = lines[i];
+      if (line.empty() || line[0] != Tab) continue;
+      if (!firstLine) text += CrLf;
+      text.append(line, 1);
+      firstLine = false;
+    }
+    text.resize(TrimmedLength(text));
+    // The day is not checked against its month: [3104] is DayIndex 122, 1 May.
+    if (!text.empty()) blocks.push_back({slotBase + DayIndexOf(day, month), std::move(text)});
+  }
+  return blocks;
+}
+
+// Nothing changes unless the whole file was read.
+void LoadNotesFile(int year, bool (*accept)(int, int), int slotBase) {
+  const std::optional<std::string> content =
+      ReadFileIfExists(NotesFileName(year), MaxNotesFileBytes);
+  if (!content) return;
+  // A later non-empty block of the same day replaces an earlier one.
+  for (NoteBlock& block : ParseNotes(*content, accept, slotBase))
+    DayNotes[block.Slot] = {1, std::move(block.Text)};
+}
+
+std::string NotesFileContent() {
+  std::string content;
+  for (int k = 1; k <= 366; ++k) {
+    const NoteStct& note = DayNotes[k];
+    if (note.HasNote == 0) continue;
+    int day = 0, month = 0;
+    DateOfDayIndex(k, day, month);
+    char header[16];
+    std::snprintf(header, sizeof header, "[%02d%02d]", day, month);
+    content += header;
+    content += CrLf;
+    for (const std::string& line : SplitLines(note.Text)) {
+      content += Tab;
+      content += line;
+      content += CrLf;
+    }
+  }
+  return content;
+}
+
+// Flushing a new copy to disk costs far more than reading the file, and a year that
+// is only looked at already has its file in exactly this form.
+bool FileHolds(const std::string& path, const std::string& content) {
+  try {
+    return ReadFileIfExists(path, content.size()) == content;
+  } catch (const FileError&) {
+    return false;  // larger, or unreadable now: the new copy replaces it
+  }
+}
+
+std::chrono::sys_days DateOf(int day, int month, int year) {
+  return std::chrono::year_month_day{std::chrono::year{year},
+                                     std::chrono::month{static_cast<unsigned>(month)},
+                                     std::chrono::day{static_cast<unsigned>(day)}};
+}
+
+}  // namespace
 
 std::string NotesFileName(int year) { return ExeDir + "Aq" + std::to_string(year) + ".dat"; }
 
-void LoadYearNotes(int) {}
-void LoadNextYearFirstWeek(int) {}
-void SaveYearNotes(int) {}
-
-void ShutdownEngine() {
-  SaveYearNotes(SelYear);
-  MoveableList.clear();
+std::string TrimTrailingBlanks(const std::string& text) {
+  return text.substr(0, TrimmedLength(text));
 }
 
-void FillUpcomingNotes() {}
+void LoadYearNotes(int year) {
+  UnreadableNotesYear = 0;
+  try {
+    LoadNotesFile(year, AnyDayOfTheYear, 0);
+  } catch (const FileError&) {
+    // Whatever the file holds is unknown: writing the empty table back would destroy it.
+    UnreadableNotesYear = year;
+    throw;
+  }
+}
+
+void LoadNextYearFirstWeek(int year) {
+  LoadNotesFile(year + 1, FirstWeekOfJanuary, NextYearSlotBase);
+}
+
+void SaveYearNotes(int year) {
+  if (year <= 0 || year == UnreadableNotesYear) return;
+  const std::string path = NotesFileName(year);
+  const std::string content = NotesFileContent();
+  if (content.empty()) {
+    RemoveFileIfExists(path);
+  } else if (!FileHolds(path, content)) {
+    WriteFileReplacing(path, content);
+  }
+}
+
+void ShutdownEngine() {
+  try {
+    SaveYearNotes(SelYear);
+  } catch (const FileError&) {
+    MoveableList = {};
+    throw;
+  }
+  MoveableList = {};
+}
+
+void FillUpcomingNotes() {
+  const std::chrono::sys_days today = DateOf(TodayDay, TodayMonth, TodayYear);
+  for (int i = 1; i <= 7; ++i) {
+    const std::chrono::year_month_day date{today + std::chrono::days{i}};
+    const int k = DayIndexOf(static_cast<int>(static_cast<unsigned>(date.day())),
+                             static_cast<int>(static_cast<unsigned>(date.month())));
+    // An index before today's is in the next year, whose first week sits after 366.
+    UpcomingNotes[i] = DayNotes[k < TodayIndex ? NextYearSlotBase + k : k];
+  }
+}
+
+void UpdateUpcomingNote(int day, int month, int year) {
+  const auto ahead = (DateOf(day, month, year) - DateOf(TodayDay, TodayMonth, TodayYear)).count();
+  if (ahead >= 1 && ahead <= 7) UpcomingNotes[ahead] = DayNotes[DayIndexOf(day, month)];
+}
 
 void ResetDayNotes() {
   DayNotes.fill({});
   UpcomingNotes.fill({});
+  UnreadableNotesYear = 0;
 }

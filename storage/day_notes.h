@@ -1,7 +1,19 @@
-// The day notes: one free-text note per day, one file Aq<year>.dat per year.
+// The day notes: one free-text note per day, one file Aq<year>.dat per year in ExeDir.
+//
+// File: for each day with a note, in DayIndex order, a header line "[ddmm]" and then
+// every line of the note after one TAB; CR LF after every line; no file for a year
+// without notes. Bytes are kept as they are: a note reads back exactly as it was stored.
+//
+// No fault of the disk loses a stored note:
+// - a file is replaced only once its complete new content is on disk, so a failed
+//   write leaves the old file whole, and the notes stay in memory;
+// - the file of a year whose notes could not be read is neither written back nor
+//   deleted while that year is selected or at program end (UnreadableNotesYear).
+// Faults travel as FileError (file_io.h), thrown once the engine state is consistent.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 struct NoteStct {
@@ -16,14 +28,48 @@ extern std::array<NoteStct, NoteSlots> DayNotes;
 // 1..7: copies of the notes of the seven days after today.
 extern std::array<NoteStct, 8> UpcomingNotes;
 
+// The year whose notes file exists but could not be read while it is the loaded year,
+// else 0. Its notes are shown as none; SaveYearNotes leaves its file alone, so whatever
+// is typed for that year is not kept: the note editor should not offer to edit it.
+extern int UnreadableNotesYear;
+
+// A notes file larger than this is taken as unreadable rather than loaded: a year of
+// long daily notes is a few hundred kilobytes.
+inline constexpr std::size_t MaxNotesFileBytes = 64u << 20;
+
 // ExeDir + "Aq" + year + ".dat".
 std::string NotesFileName(int year);
 
+// The text without its trailing characters of code 32 and below: the form in which a
+// note is stored. Bytes of 128 and above are characters of the text and stay.
+std::string TrimTrailingBlanks(const std::string& text);
+
+// Reads the year's file into DayNotes 1..366, which the caller has cleared. No file: no
+// notes. A file that exists but cannot be read leaves the slots empty, makes the year
+// UnreadableNotesYear and throws FileError naming the file and the reason.
 void LoadYearNotes(int year);
+
+// Reads 1 to 7 January from the file of the year after the given one into DayNotes
+// 367..373 (at start-up in December). Throws FileError, changing nothing, when that
+// file exists but cannot be read; the start-up goes on without those reminders.
 void LoadNextYearFirstWeek(int year);
+
+// Writes DayNotes 1..366 as the year's file, or deletes the file when no day has a note.
+// Does nothing for a year of 0 or less and for UnreadableNotesYear. Throws FileError
+// when the file cannot be written or deleted; the old file and DayNotes stay as they were.
 void SaveYearNotes(int year);
+
+// Program end: saves the selected year and releases MoveableList. Throws FileError when
+// the save fails, after MoveableList is released.
 void ShutdownEngine();
+
+// Copies the notes of the seven days after today into UpcomingNotes 1..7; today's year
+// must be loaded (after the first SelectDate, also when it threw FileError).
 void FillUpcomingNotes();
+
+// After the note of a date of the selected year was stored into DayNotes: when that date
+// lies 1 to 7 days after today, its note is copied into UpcomingNotes.
+void UpdateUpcomingNote(int day, int month, int year);
 
 // Notes back to their start state (for tests).
 void ResetDayNotes();

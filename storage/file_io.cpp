@@ -61,6 +61,40 @@ std::string ReadFileBytes(const std::string& path) {
   return content;
 }
 
+std::optional<std::string> ReadFileIfExists(const std::string& path, std::size_t maxBytes) {
+  // O_NONBLOCK keeps a FIFO of that name from hanging the program; regular files ignore it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    throw FileError("Cannot open file \"" + path + "\". " + Reason(errno));
+  }
+  auto fail = [&](const std::string& reason) {
+    ::close(fd);
+    throw FileError("Cannot read file \"" + path + "\". " + reason);
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail(Reason(errno));
+  if (S_ISDIR(st.st_mode)) fail(Reason(EISDIR));
+  if (!S_ISREG(st.st_mode)) fail("Not a regular file");
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) fail(Reason(EFBIG));
+  std::string content;
+  content.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(Reason(errno));
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+    // The file may grow while it is read.
+    if (content.size() > maxBytes) fail(Reason(EFBIG));
+  }
+  ::close(fd);
+  return content;
+}
+
 void WriteFileReplacing(const std::string& path, const std::string& content) {
   // The temporary name is unique per process, and only one copy of the program runs.
   const std::string temp = path + ".new" + std::to_string(::getpid());
@@ -88,7 +122,7 @@ void WriteFileReplacing(const std::string& path, const std::string& content) {
 }
 
 void RemoveFileIfExists(const std::string& path) {
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return;
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return;
   throw FileError("Cannot delete file \"" + path + "\". " + Reason(errno));
 }
 

@@ -2,6 +2,8 @@
 // bytes: what a file holds is read and written back byte for byte.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,12 +20,20 @@ bool FileExists(const std::string& path);
 // The whole content of a file. Throws FileError when it cannot be opened or read.
 std::string ReadFileBytes(const std::string& path);
 
+// The whole content of a file, or no value when nothing of that name exists (a missing
+// folder on the way counts as nothing). Throws FileError when something of that name
+// exists but is no regular file, holds more than maxBytes bytes, or cannot be read, or
+// when its existence cannot be told: callers can then tell "no file" from "a file whose
+// content is unknown", which must not be overwritten.
+std::optional<std::string> ReadFileIfExists(const std::string& path, std::size_t maxBytes);
+
 // Replaces (or creates) the file with the content: the complete new content is written
 // and flushed to disk beside the old file and then renamed over it, so a reader sees the
 // old file or the new one, never a mixture. Throws FileError, leaving the old file whole.
 void WriteFileReplacing(const std::string& path, const std::string& content);
 
-// Removes the file when it exists. Throws FileError when it exists and stays.
+// Removes the file when it exists (a missing folder on the way counts as not existing).
+// Throws FileError when it exists and stays.
 void RemoveFileIfExists(const std::string& path);
 
 // The lines of a text: CR LF, a lone CR and a lone LF each end a line; a last line
