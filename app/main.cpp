@@ -1,27 +1,37 @@
+// Program entry: one running copy per user, then the main window.
 #include <QApplication>
-#include <QMainWindow>
+#include <QMessageBox>
+#include <exception>
 
 #include "ansi_text.h"
-#include "engine.h"
+#include "main_form.h"
+#include "pictures.h"
 #include "single_instance.h"
-
-#include <QDate>
+#include "sound_player.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName("Almaquin");
-  LoadConfiguration();
-  const QDate today = QDate::currentDate();
-  TodayDay = today.day();
-  TodayMonth = today.month();
-  TodayYear = today.year();
-  TodayIndex = DayIndexOf(TodayDay, TodayMonth);
-  SelectDate(TodayDay, TodayMonth, TodayYear);
-  QMainWindow window;
-  window.setWindowTitle(TextOfBytes(WindowCaption));
-  window.resize(478, 323);
-  window.show();
-  const int code = app.exec();
-  ShutdownEngine();
-  return code;
+
+  // A later copy only asks the running one to come to the front, before any form exists.
+  SingleInstance instance(QStringLiteral("YourMutexName"));
+  if (!instance.IsFirst()) {
+    instance.AskFirstCopyToRaise();
+    return 0;
+  }
+
+  QApplication::setApplicationName(QStringLiteral("Almaquin"));
+  QApplication::setWindowIcon(ProgramIcon());
+  try {
+    const std::unique_ptr<SoundPlayer> player = CreateSystemSoundPlayer();
+    TForm1 form(SystemEnvironment(player.get()));
+    QObject::connect(&instance, &SingleInstance::RaiseRequested, &form,
+                     [&form] { BringToFront(&form); });
+    form.show();
+    // A fatal check of the start-up closes the window before it is ever shown.
+    if (form.isHidden()) return 0;
+    app.exec();
+  } catch (const std::exception& error) {
+    QMessageBox::critical(nullptr, QStringLiteral("Error"), TextOfBytes(error.what()));
+  }
+  return 0;
 }

@@ -1,0 +1,70 @@
+#include "controls.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTextBlock>
+#include <cmath>
+
+PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
+  // The bitmap covers every pixel, so nothing needs to be erased first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PaintBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (OnPaint) OnPaint(painter);
+}
+
+void PaintBox::mousePressEvent(QMouseEvent* event) {
+  const QPointF at = event->position();
+  if (OnMouseDown) {
+    OnMouseDown(event->button(), event->modifiers(), static_cast<int>(std::floor(at.x())),
+                static_cast<int>(std::floor(at.y())));
+  }
+}
+
+Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {}
+
+QString Memo::LinesText() const {
+  QString text;
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    if (block != document()->begin()) text += QStringLiteral("\r\n");
+    QString line = block.text();
+    line.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    text += line;
+  }
+  return text;
+}
+
+void Memo::mouseDoubleClickEvent(QMouseEvent* event) {
+  QPlainTextEdit::mouseDoubleClickEvent(event);
+  emit DoubleClicked();
+}
+
+TopSplitter::TopSplitter(QWidget* parent, QWidget* above) : QWidget(parent), above_(above) {
+  setCursor(Qt::SizeVerCursor);
+}
+
+void TopSplitter::mousePressEvent(QMouseEvent* event) {
+  pressY_ = static_cast<int>(event->globalPosition().y());
+  pressHeight_ = above_->height();
+}
+
+void TopSplitter::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  const int room = parentWidget()->height() - height();
+  const int wanted = pressHeight_ + static_cast<int>(event->globalPosition().y()) - pressY_;
+  above_->setFixedHeight(std::clamp(wanted, MinSize, std::max(MinSize, room - MinSize)));
+}
+
+void CenterOnScreen(QWidget* window) {
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  QRect frame = window->frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  window->move(frame.topLeft());
+}
+
+int PixelsOfPoints(int points) { return (points * 96 + 36) / 72; }

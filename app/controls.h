@@ -1,0 +1,67 @@
+// Small controls of the forms that Qt has no exact counterpart for.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QWidget>
+#include <functional>
+
+class QPainter;
+
+// A plain drawing surface: the form paints it and takes its clicks.
+class PaintBox : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PaintBox(QWidget* parent);
+
+  std::function<void(QPainter&)> OnPaint;
+  std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMouseDown;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+};
+
+// A memo that reports double-clicks.
+class Memo : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit Memo(QWidget* parent);
+
+  // The text with every line ended by CR LF between lines, exactly as typed: no
+  // character is replaced (plain text export would turn non-breaking spaces into blanks).
+  QString LinesText() const;
+
+ signals:
+  void DoubleClicked();
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// A bar between a control aligned to the top and the control that fills the rest below
+// it: dragging it changes the height of the control above.
+class TopSplitter : public QWidget {
+  Q_OBJECT
+ public:
+  TopSplitter(QWidget* parent, QWidget* above);
+
+  // The smallest height left to the control above and to the one below.
+  static constexpr int MinSize = 30;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  QWidget* above_;
+  int pressY_ = 0;
+  int pressHeight_ = 0;
+};
+
+// Centres a top-level window on the screen it will show on.
+void CenterOnScreen(QWidget* window);
+
+// The pixel size of a font of the given points on the 96 dots-per-inch grid that every
+// size of the layout is measured in (8 points are 11 pixels), so that text keeps its
+// place in the layout whatever the screen's resolution.
+int PixelsOfPoints(int points);

@@ -1,0 +1,146 @@
+// The panels of the selected day, the note editor and the reminders of the coming week.
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include "ansi_text.h"
+#include "controls.h"
+#include "engine.h"
+#include "file_io.h"
+#include "main_form.h"
+
+namespace {
+
+void SetTextColor(QWidget* control, const QColor& color) {
+  QPalette palette = control->palette();
+  palette.setColor(QPalette::Text, color);
+  control->setPalette(palette);
+}
+
+// The editor shows a note's CR LF line ends as its own line breaks.
+QString EditorTextOf(const std::string& note) {
+  QString text = TextOfBytes(note);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+}  // namespace
+
+const std::array<QString, 8> ReminderHeadings = {
+    QString(),
+    QStringLiteral(u"\u2022 TOMORROW:"),
+    QStringLiteral(u"\u2022 IN 2 DAYS' TIME:"),
+    QStringLiteral(u"\u2022 IN 3 DAYS' TIME:"),
+    QStringLiteral(u"\u2022 IN 4 DAYS' TIME:"),
+    QStringLiteral(u"\u2022 IN 5 DAYS' TIME:"),
+    QStringLiteral(u"\u2022 IN 6 DAYS' TIME:"),
+    QStringLiteral(u"\u2022 IN A WEEK'S TIME:"),
+};
+
+void TForm1::RefreshDayPanels() {
+  Image4->setPixmap(ImageList3[MoonPhaseTable[SelDay]]);
+
+  QPixmap saving(ImageList5[DstActive].size());
+  saving.setDevicePixelRatio(ImageList5[DstActive].devicePixelRatio());
+  saving.fill(palette().color(QPalette::Button));
+  {
+    QPainter painter(&saving);
+    painter.drawPixmap(0, 0, ImageList5[DstActive]);
+  }
+  Image3->setPixmap(saving);
+  Panel3->setToolTip(DstActive == 1 ? QStringLiteral("Daylight Saving: On")
+                                    : QStringLiteral("Daylight Saving: Off"));
+
+  setWindowTitle(TextOfBytes(WindowCaption));
+  Label1->setText(TextOfBytes(SunriseText));
+  Label2->setText(TextOfBytes(SunsetText));
+
+  SetTextColor(Memo3, IsRedDay(SelIndex) ? QColor(255, 0, 0) : QColor(Qt::black));
+  QStringList names;
+  for (const std::string& name : DayNameList(SelIndex)) names << TextOfBytes(name);
+  Memo3->setPlainText(names.join(QLatin1Char('\n')));
+
+  NoteClean = false;
+  MarkNoteClean();
+  ShowNoteText(DayNotes[SelIndex].Text);
+  NoteClean = true;
+  // A year whose notes file could not be read keeps no notes: nothing typed would last.
+  Memo2->setReadOnly(SelYear != 0 && SelYear == UnreadableNotesYear);
+}
+
+void TForm1::ShowNoteText(const std::string& text) { Memo2->setPlainText(EditorTextOf(text)); }
+
+void TForm1::Memo2Change() {
+  if (!NoteClean) return;
+  NoteClean = false;
+  MarkNoteModified();
+}
+
+void TForm1::MarkNoteModified() {
+  SpeedButton1->setVisible(true);
+  SpeedButton2->setVisible(true);
+  SetTextColor(Memo2, QColor(0, 0, 255));
+}
+
+void TForm1::MarkNoteClean() {
+  SpeedButton1->setVisible(false);
+  SpeedButton2->setVisible(false);
+  SetTextColor(Memo2, Qt::black);
+}
+
+void TForm1::SpeedButton1Click() {
+  MarkNoteClean();
+  StoreNote();
+  PlaySound(Settings.NotesSnd);
+  UpdateDisplay();
+  PaintBox1->update();
+}
+
+void TForm1::SpeedButton2Click() {
+  MarkNoteClean();
+  ShowNoteText(DayNotes[SelIndex].Text);
+  NoteClean = true;
+}
+
+void TForm1::Memo2DblClick() { RichEdit1->setFixedHeight(172); }
+
+void TForm1::StoreNote() {
+  const std::string text = TrimTrailingBlanks(BytesOfText(Memo2->LinesText()));
+  DayNotes[SelIndex] = NoteStct{text.empty() ? 0 : 1, text};
+  const long daysAhead = DaysFromCivil(SelYear, SelMonth, SelDay) -
+                         DaysFromCivil(TodayYear, TodayMonth, TodayDay);
+  if (daysAhead >= 1 && daysAhead <= 7) {
+    UpdateUpcomingNote(SelDay, SelMonth, SelYear);
+    ShowReminders();
+  }
+}
+
+void TForm1::ShowReminders() {
+  RichEdit1->clear();
+  QTextCursor cursor(RichEdit1->document());
+  QTextCharFormat heading;
+  heading.setForeground(QColor(255, 0, 0));
+  heading.setFontUnderline(true);
+  QTextCharFormat plain;
+  plain.setForeground(QColor(Qt::black));
+  plain.setFontUnderline(false);
+  bool first = true;
+  auto addLine = [&](const QString& line, const QTextCharFormat& format) {
+    if (first) cursor.setBlockCharFormat(format);
+    else cursor.insertBlock(QTextBlockFormat(), format);
+    cursor.insertText(line, format);
+    first = false;
+  };
+  bool listed = false;
+  for (int i = 1; i <= 7; ++i) {
+    if (UpcomingNotes[i].HasNote != 1) continue;
+    addLine(ReminderHeadings[i], heading);
+    for (const std::string& line : SplitLines(UpcomingNotes[i].Text)) addLine(TextOfBytes(line), plain);
+    listed = true;
+  }
+  if (listed) PlaySound(Settings.ToDoSnd);
+}

@@ -1,0 +1,505 @@
+#include "main_form.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "about_dialog.h"
+#include "ansi_text.h"
+#include "controls.h"
+#include "engine.h"
+#include "file_io.h"
+#include "help.h"
+#include "pictures.h"
+#include "shell_open.h"
+#include "sound_player.h"
+
+namespace {
+
+constexpr int ClientWidth = 478;
+constexpr int ClientHeight = 323;
+constexpr int ToolButtonWidth = 30;
+constexpr int ToolButtonHeight = 22;
+constexpr int ToolSeparatorWidth = 8;
+
+QFont TahomaOfPoints(int points) {
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(PixelsOfPoints(points));
+  return font;
+}
+
+QFrame* LoweredPanel(QWidget* parent, const char* name, QRect geometry, const QString& hint) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(QLatin1String(name));
+  panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel->setLineWidth(1);
+  panel->setGeometry(geometry);
+  panel->setToolTip(hint);
+  return panel;
+}
+
+QLabel* PanelImage(QFrame* panel, const char* name) {
+  auto* image = new QLabel(panel);
+  image->setObjectName(QLatin1String(name));
+  image->setGeometry(2, 2, 16, 16);
+  return image;
+}
+
+QLabel* PanelLabel(QFrame* panel, const char* name) {
+  auto* label = new QLabel(panel);
+  label->setObjectName(QLatin1String(name));
+  label->setGeometry(24, 2, 129, 16);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return label;
+}
+
+}  // namespace
+
+FormEnvironment SystemEnvironment(SoundPlayer* player) {
+  FormEnvironment env;
+  env.Today = QDate::currentDate();
+  env.FontFamilies = QFontDatabase::families();
+  env.Player = player;
+  env.OpenFile = OpenWithDesktop;
+  return env;
+}
+
+void SetHelpContext(QObject* object, int context) { object->setProperty("HelpContext", context); }
+
+int ActiveHelpContext() {
+  QWidget* widget = QApplication::activePopupWidget();
+  if (widget == nullptr) {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (focus != nullptr && (modal == nullptr || focus->window() == modal)) widget = focus;
+    else widget = modal;
+  }
+  if (widget == nullptr) widget = QApplication::activeWindow();
+  for (; widget != nullptr; widget = widget->parentWidget()) {
+    const int context = widget->property("HelpContext").toInt();
+    if (context != 0) return context;
+  }
+  return 0;
+}
+
+TForm1::TForm1(FormEnvironment environment, QWidget* parent)
+    : QMainWindow(parent), env_(std::move(environment)) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Almaquin - "));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFont(TahomaOfPoints(8));
+  SetHelpContext(this, MainHelpContext);
+
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("Client"));
+  client->setFixedSize(ClientWidth, ClientHeight);
+  setCentralWidget(client);
+  CreateImageLists(devicePixelRatioF());
+  CreateMenus();
+  CreateToolBar();
+  CreatePanels();
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  qApp->installEventFilter(this);
+
+  FormCreate();
+}
+
+TForm1::~TForm1() {
+  qApp->removeEventFilter(this);
+  FormDestroy();
+}
+
+void TForm1::CreateImageLists(qreal ratio) {
+  for (int i = 0; i < 9; ++i) {
+    ImageList1[i] = ToolBarPicture(i, false, ratio);
+    ImageList2[i] = ToolBarPicture(i, true, ratio);
+  }
+  for (int code = 0; code < 8; ++code) ImageList3[code] = MoonPicture(code, ratio);
+  for (int quarter = 0; quarter < 4; ++quarter) ImageList4[quarter] = QuarterMarker(quarter, ratio);
+  ImageList5[0] = DaylightSavingPicture(false, ratio);
+  ImageList5[1] = DaylightSavingPicture(true, ratio);
+}
+
+void TForm1::CreateMenus() {
+  MainMenu1 = new QMenuBar(this);
+  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  setMenuBar(MainMenu1);
+
+  auto menu = [this](const char* name, const QString& caption) {
+    QMenu* m = MainMenu1->addMenu(caption);
+    m->setObjectName(QLatin1String(name));
+    SetHelpContext(m, MenuHelpContext);
+    return m;
+  };
+  auto item = [this](QMenu* m, const char* name, const QString& caption, void (TForm1::*click)()) {
+    QAction* action = m->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    connect(action, &QAction::triggered, this, click);
+    return action;
+  };
+  auto separator = [](QMenu* m, const char* name) {
+    QAction* action = m->addSeparator();
+    action->setObjectName(QLatin1String(name));
+    return action;
+  };
+
+  date = menu("date", QStringLiteral("&Date"));
+  by = item(date, "by", QStringLiteral("Bac&k one Year"), &TForm1::byClick);
+  bm = item(date, "bm", QStringLiteral("&Back one Month"), &TForm1::bmClick);
+  now = item(date, "now", QStringLiteral("&Now"), &TForm1::nowClick);
+  fm = item(date, "fm", QStringLiteral("&Forward one Month"), &TForm1::fmClick);
+  fy = item(date, "fy", QStringLiteral("Forwar&d one Year"), &TForm1::fyClick);
+  N1 = separator(date, "N1");
+  sy = item(date, "sy", QStringLiteral("Select &Year..."), &TForm1::syClick);
+
+  tools = menu("tools", QStringLiteral("&Tools"));
+  exhtml = item(tools, "exhtml", QStringLiteral("&Export HTML"), &TForm1::exhtmlClick);
+  N3 = separator(tools, "N3");
+  opt = item(tools, "opt", QStringLiteral("&Options..."), &TForm1::optClick);
+
+  help = menu("help", QStringLiteral("&Help"));
+  cont = item(help, "cont", QStringLiteral("&Contents"), &TForm1::contClick);
+  N2 = separator(help, "N2");
+  about = item(help, "about", QStringLiteral("&About..."), &TForm1::aboutClick);
+}
+
+void TForm1::CreateToolBar() {
+  CoolBar1 = new QFrame(centralWidget());
+  CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
+  CoolBar1->setGeometry(0, 0, ClientWidth, 30);
+
+  // The cool bar's one band is 474 wide from x = 2; the tool bar fills its right part.
+  ToolBar1 = new QToolBar(CoolBar1);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  ToolBar1->setGeometry(15, 2, 461, 26);
+  ToolBar1->setMovable(false);
+  ToolBar1->setFloatable(false);
+  ToolBar1->setIconSize(QSize(16, 16));
+  ToolBar1->setContentsMargins(0, 0, 0, 0);
+  ToolBar1->layout()->setContentsMargins(2, 2, 2, 2);
+  ToolBar1->layout()->setSpacing(0);
+
+  auto button = [this](const char* name, const QString& hint, int picture,
+                       void (TForm1::*click)()) {
+    auto* b = new QToolButton(ToolBar1);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setFixedSize(ToolButtonWidth, ToolButtonHeight);
+    QIcon icon;
+    icon.addPixmap(ImageList1[picture], QIcon::Normal);
+    icon.addPixmap(ImageList2[picture], QIcon::Active);
+    b->setIcon(icon);
+    connect(b, &QToolButton::clicked, this, click);
+    ToolBar1->addWidget(b);
+    return b;
+  };
+  auto gap = [this](const char* name, bool divider) {
+    QWidget* w;
+    if (divider) {
+      auto* line = new QFrame(ToolBar1);
+      line->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+      w = line;
+    } else {
+      w = new QWidget(ToolBar1);
+    }
+    w->setObjectName(QLatin1String(name));
+    w->setFixedSize(ToolSeparatorWidth, ToolButtonHeight);
+    ToolBar1->addWidget(w);
+    return w;
+  };
+
+  ToolButton1 = button("ToolButton1", QStringLiteral("Back one year"), 0, &TForm1::ToolButton1Click);
+  ToolButton2 = button("ToolButton2", QStringLiteral("Back one month"), 1, &TForm1::ToolButton2Click);
+  ToolButton4 = button("ToolButton4", QStringLiteral("Today"), 2, &TForm1::ToolButton4Click);
+  ToolButton5 = button("ToolButton5", QStringLiteral("Forward one month"), 3, &TForm1::ToolButton5Click);
+  ToolButton3 = button("ToolButton3", QStringLiteral("Forward one year"), 4, &TForm1::ToolButton3Click);
+  ToolButton6 = gap("ToolButton6", false);
+  ToolButton7 = button("ToolButton7", QStringLiteral("Select year..."), 5, &TForm1::ToolButton7Click);
+  ToolButton8 = gap("ToolButton8", true);
+  ToolButton12 = button("ToolButton12", QStringLiteral("Export HTML"), 8, &TForm1::ToolButton12Click);
+  ToolButton10 = gap("ToolButton10", true);
+  ToolButton9 = button("ToolButton9", QStringLiteral("Options..."), 6, &TForm1::ToolButton9Click);
+  ToolButton13 = gap("ToolButton13", false);
+  ToolButton11 = button("ToolButton11", QStringLiteral("Help"), 7, &TForm1::ToolButton11Click);
+}
+
+void TForm1::CreatePanels() {
+  QWidget* client = centralWidget();
+
+  Panel6 = new QFrame(client);
+  Panel6->setObjectName(QStringLiteral("Panel6"));
+  Panel6->setGeometry(4, 32, 158, 172);
+  Panel6->setFrameStyle(QFrame::Box | QFrame::Plain);
+  Panel6->setLineWidth(1);
+  Panel6->setContentsMargins(1, 1, 1, 1);  // the border width inside the single border
+  Panel6->setAutoFillBackground(true);
+  QPalette white = Panel6->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  Panel6->setPalette(white);
+
+  PaintBox1 = new PaintBox(Panel6);
+  PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+  PaintBox1->setGeometry(QRect(Panel6->contentsRect().topLeft(), QSize(GridWidth, GridHeight)));
+  PaintBox1->OnPaint = [this](QPainter& canvas) { PaintBox1Paint(canvas); };
+  PaintBox1->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                  int y) { PaintBox1MouseDown(button, shift, x, y); };
+
+  Memo3 = new QPlainTextEdit(client);
+  Memo3->setObjectName(QStringLiteral("Memo3"));
+  Memo3->setGeometry(4, 210, 158, 87);
+  Memo3->setReadOnly(true);
+
+  Panel5 = new QWidget(client);
+  Panel5->setObjectName(QStringLiteral("Panel5"));
+  Panel5->setGeometry(168, 32, 305, 265);
+  auto* column = new QVBoxLayout(Panel5);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  RichEdit1 = new QTextEdit(Panel5);
+  RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+  RichEdit1->setReadOnly(true);
+  RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  RichEdit1->setFixedHeight(172);
+  column->addWidget(RichEdit1);
+
+  Splitter1 = new TopSplitter(Panel5, RichEdit1);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Splitter1->setFixedHeight(6);
+  column->addWidget(Splitter1);
+
+  Memo2 = new Memo(Panel5);
+  Memo2->setObjectName(QStringLiteral("Memo2"));
+  Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  column->addWidget(Memo2, 1);
+  connect(Memo2, &QPlainTextEdit::textChanged, this, &TForm1::Memo2Change);
+  connect(Memo2, &Memo::DoubleClicked, this, &TForm1::Memo2DblClick);
+
+  Panel1 = LoweredPanel(client, "Panel1", {4, 302, 158, 20}, QStringLiteral("Sunrise: when and where"));
+  Image1 = PanelImage(Panel1, "Image1");
+  Image1->setPixmap(SunrisePicture(devicePixelRatioF()));
+  Label1 = PanelLabel(Panel1, "Label1");
+
+  Panel2 = LoweredPanel(client, "Panel2", {168, 302, 159, 20}, QStringLiteral("Sunset: when and where"));
+  Image2 = PanelImage(Panel2, "Image2");
+  Image2->setPixmap(SunsetPicture(devicePixelRatioF()));
+  Label2 = PanelLabel(Panel2, "Label2");
+
+  Panel3 = LoweredPanel(client, "Panel3", {330, 302, 20, 20}, QString());
+  Image3 = PanelImage(Panel3, "Image3");
+  Panel4 = LoweredPanel(client, "Panel4", {352, 302, 20, 20}, QStringLiteral("Moon phase"));
+  Image4 = PanelImage(Panel4, "Image4");
+
+  auto speedButton = [client](const char* name, QRect geometry, const QString& hint,
+                              const QPixmap& glyph) {
+    auto* b = new QToolButton(client);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(geometry);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setIcon(QIcon(glyph));
+    b->setIconSize(QSize(16, 16));
+    b->hide();
+    return b;
+  };
+  SpeedButton1 = speedButton("SpeedButton1", {400, 302, 25, 20}, QStringLiteral("Save note changes"),
+                             SaveNotePicture(devicePixelRatioF()));
+  SpeedButton2 = speedButton("SpeedButton2", {432, 302, 25, 20},
+                             QStringLiteral("Discard note changes"),
+                             DiscardNotePicture(devicePixelRatioF()));
+  connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+  connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+}
+
+void TForm1::FormCreate() {
+  SoundAvailable = env_.Player != nullptr && env_.Player->OutputDeviceCount() != 0;
+  FontMissing = true;
+  for (const QString& family : env_.FontFamilies) {
+    if (family == QLatin1String("Tahoma")) FontMissing = false;
+  }
+  try {
+    if (env_.ProgramFolder.empty()) LoadConfiguration();
+    else LoadConfigurationFrom(env_.ProgramFolder);
+  } catch (const FileError& error) {
+    pendingErrors_.push_back(TextOfBytes(error.what()));
+  }
+  TodayDay = env_.Today.day();
+  TodayMonth = env_.Today.month();
+  TodayYear = env_.Today.year();
+  TodayIndex = DayIndexOf(TodayDay, TodayMonth);
+  if (TodayMonth == 12) {
+    try {
+      LoadNextYearFirstWeek(TodayYear);
+    } catch (const FileError& error) {
+      pendingErrors_.push_back(TextOfBytes(error.what()));
+    }
+  }
+  try {
+    SelectDate(TodayDay, TodayMonth, TodayYear);
+  } catch (const FileError& error) {
+    pendingErrors_.push_back(TextOfBytes(error.what()));
+  }
+  FillUpcomingNotes();
+  ShowReminders();
+  CreateMonthBitmap(devicePixelRatioF());
+  UpdateDisplay();
+}
+
+void TForm1::setVisible(bool visible) {
+  if (visible && isHidden()) {
+    adjustSize();
+    CenterOnScreen(this);
+    if (!FormShow()) return;
+  }
+  QMainWindow::setVisible(visible);
+  if (visible) FollowScreenRatio();
+}
+
+bool TForm1::FormShow() {
+  if (FontMissing) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Fatal Error"),
+                    QStringLiteral("Required font not found: Tahoma"), QMessageBox::Ok);
+    box.exec();
+    close();
+    return false;
+  }
+  if (!pendingErrors_.empty()) QTimer::singleShot(0, this, &TForm1::ShowPendingErrors);
+  return true;
+}
+
+void TForm1::FormDestroy() {
+  monthBitmap_ = QPixmap();
+  try {
+    ShutdownEngine();
+  } catch (const FileError& error) {
+    // The window is going away: the box stands on its own.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), TextOfBytes(error.what()),
+                    QMessageBox::Ok);
+    box.exec();
+  }
+}
+
+void TForm1::ShowPendingErrors() {
+  std::vector<QString> errors;
+  errors.swap(pendingErrors_);
+  for (const QString& text : errors) ShowError(text);
+}
+
+void TForm1::ShowError(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok,
+                  isVisible() ? this : nullptr);
+  box.exec();
+}
+
+void TForm1::PlaySound(const std::string& fileName) {
+  if (SoundAvailable && !fileName.empty()) env_.Player->PlayAsync(fileName);
+}
+
+void TForm1::FollowScreenRatio() {
+  QWindow* window = windowHandle();
+  if (window == nullptr || window->property("FollowsRatio").toBool()) return;
+  window->setProperty("FollowsRatio", true);
+  connect(window, &QWindow::screenChanged, this, [this] {
+    if (devicePixelRatioF() == bitmapRatio_) return;
+    CreateImageLists(devicePixelRatioF());
+    CreateMonthBitmap(devicePixelRatioF());
+    UpdateDisplay();
+    PaintBox1->update();
+  });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+    const int context = ActiveHelpContext();
+    if (context != 0) ::ShowHelpContext(this, TextOfBytes(HelpFile), context);
+    else ::ShowHelpContents(this, TextOfBytes(HelpFile));
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// Commands: a tool button and its menu item share one operation; only the tool buttons
+// play the tool-bar sound, before the operation.
+
+void TForm1::ToolButton1Click() {
+  PlaySound(Settings.TBarSnd);
+  PreviousYear();
+}
+void TForm1::ToolButton2Click() {
+  PlaySound(Settings.TBarSnd);
+  PreviousMonth();
+}
+void TForm1::ToolButton4Click() {
+  PlaySound(Settings.TBarSnd);
+  GoToday();
+}
+void TForm1::ToolButton5Click() {
+  PlaySound(Settings.TBarSnd);
+  NextMonth();
+}
+void TForm1::ToolButton3Click() {
+  PlaySound(Settings.TBarSnd);
+  NextYear();
+}
+void TForm1::ToolButton7Click() {
+  PlaySound(Settings.TBarSnd);
+  ChooseYear();
+}
+void TForm1::ToolButton12Click() {
+  PlaySound(Settings.TBarSnd);
+  ExportMonthHtml();
+}
+void TForm1::ToolButton9Click() {
+  PlaySound(Settings.TBarSnd);
+  OpenOptionsDialog();
+}
+// Help is the one tool button without a sound.
+void TForm1::ToolButton11Click() { ShowHelpFinder(); }
+
+void TForm1::byClick() { PreviousYear(); }
+void TForm1::bmClick() { PreviousMonth(); }
+void TForm1::nowClick() { GoToday(); }
+void TForm1::fmClick() { NextMonth(); }
+void TForm1::fyClick() { NextYear(); }
+void TForm1::syClick() { ChooseYear(); }
+void TForm1::exhtmlClick() { ExportMonthHtml(); }
+void TForm1::optClick() { OpenOptionsDialog(); }
+void TForm1::contClick() { ShowHelpFinder(); }
+void TForm1::aboutClick() { ShowAboutBox(); }
+
+void TForm1::OpenOptionsDialog() {
+  // PLACEHOLDER until the Options dialog TPagesDlg exists: replace this body with the
+  // creation of TPagesDlg owned by this form, its modal showing and its release. Nothing
+  // of the main window is refreshed afterwards.
+  QDialog dialog(this);
+  dialog.setWindowTitle(QStringLiteral("Options"));
+  auto* column = new QVBoxLayout(&dialog);
+  column->addWidget(new QLabel(QStringLiteral("The options cannot be edited in this version."), &dialog));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  column->addWidget(buttons);
+  dialog.exec();
+}
+
+void TForm1::ShowHelpFinder() { ::ShowHelpContents(this, TextOfBytes(HelpFile)); }
+
+void TForm1::ShowAboutBox() {
+  TADlg dialog(this);
+  dialog.exec();
+}

@@ -1,0 +1,186 @@
+// The calendar's main window: the month grid, the panels of the selected day, the note
+// editor, the reminders of the coming week, the tool bar and the menus.
+#pragma once
+
+#include <QDate>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+class Memo;
+class PaintBox;
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPainter;
+class QPlainTextEdit;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+class SoundPlayer;
+class TopSplitter;
+
+// What the main window takes from the system. The program passes the real ones
+// (SystemEnvironment); tests pass their own folder, date, fonts, player and opener.
+struct FormEnvironment {
+  // The folder of the configuration, the notes and the exported pages, ending in '/';
+  // empty for the running program's own folder.
+  std::string ProgramFolder;
+  QDate Today;  // the date taken as today for the whole run
+  QStringList FontFamilies;
+  SoundPlayer* Player = nullptr;  // not owned; none means no sound device
+  std::function<bool(const QString&)> OpenFile;  // the desktop's "open" of a file
+};
+
+FormEnvironment SystemEnvironment(SoundPlayer* player);
+
+// Headings of the reminder slots 1..7 (slot 0 holds none).
+extern const std::array<QString, 8> ReminderHeadings;
+
+// Help context numbers of the help file.
+inline constexpr int MainHelpContext = 1;
+inline constexpr int MenuHelpContext = 7;
+inline constexpr int AboutHelpContext = 9;
+
+// The help context of the window or menu in use: the first one set on the active popup
+// menu, the active modal dialog or the focused control, or on their parents.
+int ActiveHelpContext();
+void SetHelpContext(QObject* object, int context);
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TForm1(FormEnvironment environment, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  void setVisible(bool visible) override;
+
+  // Logical size of the month bitmap: seven columns of 22, a title and a letter band of
+  // 21 each over six rows of 21.
+  static constexpr int GridWidth = 154;
+  static constexpr int GridHeight = 168;
+
+  // Controls, by their designer names.
+  QMenuBar* MainMenu1;
+  QMenu *date, *tools, *help;
+  QAction *by, *bm, *now, *fm, *fy, *N1, *sy;
+  QAction *exhtml, *N3, *opt;
+  QAction *cont, *N2, *about;
+  QFrame* CoolBar1;
+  QToolBar* ToolBar1;
+  QToolButton *ToolButton1, *ToolButton2, *ToolButton4, *ToolButton5, *ToolButton3;
+  QToolButton *ToolButton7, *ToolButton12, *ToolButton9, *ToolButton11;
+  QWidget *ToolButton6, *ToolButton8, *ToolButton10, *ToolButton13;
+  QFrame* Panel6;
+  PaintBox* PaintBox1;
+  QPlainTextEdit* Memo3;
+  QWidget* Panel5;
+  QTextEdit* RichEdit1;
+  TopSplitter* Splitter1;
+  Memo* Memo2;
+  QFrame *Panel1, *Panel2, *Panel3, *Panel4;
+  QLabel *Image1, *Image2, *Image3, *Image4;
+  QLabel *Label1, *Label2;
+  QToolButton *SpeedButton1, *SpeedButton2;
+
+  // Pictures: tool bar normal and hot, Moon phases 0..7, grid quarter markers, daylight
+  // saving off and on.
+  std::array<QPixmap, 9> ImageList1, ImageList2;
+  std::array<QPixmap, 8> ImageList3;
+  std::array<QPixmap, 4> ImageList4;
+  std::array<QPixmap, 2> ImageList5;
+
+  // The month grid as last drawn; the paint box only copies it.
+  const QPixmap& MonthBitmap() const { return monthBitmap_; }
+
+  bool NoteClean = false;
+  bool SoundAvailable = false;
+  bool FontMissing = false;
+
+  // Start-up and end.
+  void FormCreate();
+  bool FormShow();  // false when a fatal check closed the window
+  void FormDestroy();
+
+  // Month grid and navigation.
+  void UpdateDisplay();
+  void PaintBox1Paint(QPainter& canvas);
+  void PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+  void GoToday();
+  void NextMonth();
+  void PreviousMonth();
+  void NextYear();
+  void PreviousYear();
+  void ChooseYear();
+
+  // Day panel and notes.
+  void Memo2Change();
+  void Memo2DblClick();
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void MarkNoteModified();
+  void MarkNoteClean();
+  void StoreNote();
+  void ShowReminders();
+
+  // Export.
+  void ExportMonthHtml();
+  void WriteMonthHtml();
+
+  // Commands.
+  void ToolButton1Click();
+  void ToolButton2Click();
+  void ToolButton3Click();
+  void ToolButton4Click();
+  void ToolButton5Click();
+  void ToolButton7Click();
+  void ToolButton9Click();
+  void ToolButton11Click();
+  void ToolButton12Click();
+  void byClick();
+  void bmClick();
+  void nowClick();
+  void fmClick();
+  void fyClick();
+  void syClick();
+  void exhtmlClick();
+  void optClick();
+  void contClick();
+  void aboutClick();
+
+  void OpenOptionsDialog();
+  void ShowHelpFinder();
+  void ShowAboutBox();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateMenus();
+  void CreateToolBar();
+  void CreatePanels();
+  void CreateImageLists(qreal ratio);
+  void CreateMonthBitmap(qreal ratio);
+  void DrawMonth();
+  void RefreshDayPanels();
+  void ChangeDate(int day, int month, int year);
+  // Plays the sound stored under a configuration key, when there is a device to play it.
+  void PlaySound(const std::string& fileName);
+  // The text of a storage fault, in a message box captioned "Error".
+  void ShowError(const QString& text);
+  void ShowPendingErrors();
+  void ShowNoteText(const std::string& text);
+  void FollowScreenRatio();
+
+  FormEnvironment env_;
+  QPixmap monthBitmap_;
+  qreal bitmapRatio_ = 1;
+  std::vector<QString> pendingErrors_;  // faults of the start-up, shown once the window is up
+  bool destroyed_ = false;
+};

@@ -1,0 +1,170 @@
+// The month grid of the main window: drawing MonthBitmap, the hit test and the date
+// navigation.
+#include <QPainter>
+#include <optional>
+
+#include "ansi_text.h"
+#include "controls.h"
+#include "engine.h"
+#include "file_io.h"
+#include "main_form.h"
+#include "select_year_dialog.h"
+
+namespace {
+
+constexpr int CellWidth = 22;
+constexpr int RowHeight = 21;
+constexpr int BandTop = 21;     // the weekday-letter band, under the title
+constexpr int DaysTop = 42;     // the six day rows, under the band
+constexpr int FirstYear = 1583;
+constexpr int LastYear = 9999;
+const QColor GridColor(231, 235, 231);  // grid lines and today's cell
+
+QPoint CellCorner(int position) {
+  return {CellWidth * (position % 7), DaysTop + RowHeight * (position / 7)};
+}
+
+// Text is placed by the top-left corner of its line, as the layout measures it.
+void TextOut(QPainter& canvas, int x, int y, const QString& text) {
+  canvas.drawText(x, y + canvas.fontMetrics().ascent(), text);
+}
+
+// Column of the 1st of the selected month, 0 for Sunday.
+int FirstColumn() { return YearDays[MonthFirstIndex].Weekday - 1; }
+
+}  // namespace
+
+void TForm1::CreateMonthBitmap(qreal ratio) {
+  bitmapRatio_ = ratio;
+  monthBitmap_ = QPixmap(QSize(GridWidth, GridHeight) * ratio);
+  monthBitmap_.setDevicePixelRatio(ratio);
+}
+
+void TForm1::DrawMonth() {
+  QPainter canvas(&monthBitmap_);
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(PixelsOfPoints(8));
+  const QColor captionColor = palette().color(QPalette::Active, QPalette::Highlight);
+  const QColor captionTextColor = palette().color(QPalette::Active, QPalette::HighlightedText);
+  const int c1 = FirstColumn();
+
+  canvas.fillRect(QRect(0, 0, GridWidth, GridHeight), Qt::white);
+  canvas.fillRect(QRect(0, BandTop, GridWidth, DaysTop - BandTop), captionColor);
+
+  // Title, on a white background.
+  font.setUnderline(false);
+  font.setBold(true);
+  canvas.setFont(font);
+  canvas.setPen(Qt::black);
+  canvas.setBackgroundMode(Qt::OpaqueMode);
+  canvas.setBackground(Qt::white);
+  const QString caption = TextOfBytes(MonthCaption);
+  TextOut(canvas, (GridWidth - canvas.fontMetrics().horizontalAdvance(caption)) / 2,
+          (RowHeight - canvas.fontMetrics().height()) / 2, caption);
+
+  // Weekday letters, on the band's colour; one pixel above the band's top.
+  font.setBold(false);
+  canvas.setFont(font);
+  canvas.setPen(captionTextColor);
+  canvas.setBackground(captionColor);
+  const int letterY = (RowHeight - canvas.fontMetrics().height()) / 2 + BandTop - 1;
+  for (int i = 0; i < 7; ++i) {
+    const QString letter = TextOfBytes(std::string(DayLetters[i]));
+    TextOut(canvas, (CellWidth - canvas.fontMetrics().horizontalAdvance(letter)) / 2 + CellWidth * i + 1,
+            letterY, letter);
+  }
+
+  // Grid lines: none at the top of the day rows or along the outer edges.
+  for (int y = DaysTop + RowHeight; y < GridHeight; y += RowHeight) {
+    canvas.fillRect(QRect(0, y, GridWidth, 1), GridColor);
+  }
+  for (int x = CellWidth; x < GridWidth; x += CellWidth) {
+    canvas.fillRect(QRect(x, DaysTop, 1, GridHeight - DaysTop), GridColor);
+  }
+
+  if (SelMonth == TodayMonth && SelYear == TodayYear) {
+    canvas.fillRect(QRect(CellCorner(c1 + TodayDay - 1), QSize(CellWidth, RowHeight)), GridColor);
+  }
+
+  const Qt::BGMode savedMode = canvas.backgroundMode();
+  canvas.setBackgroundMode(Qt::TransparentMode);
+  for (int d = 1; d <= MonthDays; ++d) {
+    const int k = MonthFirstIndex + d - 1;
+    const QPoint corner = CellCorner(c1 + d - 1);
+    const int x = corner.x() + 3;
+    const int y = corner.y();
+    canvas.setPen(IsRedDay(k) ? QColor(255, 0, 0) : QColor(Qt::black));
+    font.setBold(d == SelDay);
+    font.setUnderline(DayNotes[k].HasNote == 1);
+    canvas.setFont(font);
+    TextOut(canvas, x, y, QString::number(d));
+    const int moon = MoonPhaseTable[d];
+    if (moon % 2 == 0 && moon >= 0 && moon <= 6) canvas.drawPixmap(x + 7, y + 9, ImageList4[moon / 2]);
+  }
+  canvas.setBackgroundMode(savedMode);
+}
+
+void TForm1::UpdateDisplay() {
+  DrawMonth();
+  RefreshDayPanels();
+}
+
+void TForm1::PaintBox1Paint(QPainter& canvas) { canvas.drawPixmap(0, 0, monthBitmap_); }
+
+void TForm1::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
+  const int row = Y / RowHeight;
+  const int column = X / CellWidth;
+  const int d = 7 * row + column - FirstColumn() - 13;
+  if (d < 1 || d > MonthDays) return;
+  PlaySound(Settings.CalSnd);
+  ChangeDate(d, SelMonth, SelYear);
+}
+
+void TForm1::ChangeDate(int day, int month, int year) {
+  std::optional<QString> error;
+  try {
+    SelectDate(day, month, year);
+  } catch (const FileError& fault) {
+    // The engine is consistent either way: the old date kept or the new one without notes.
+    error = TextOfBytes(fault.what());
+  }
+  UpdateDisplay();
+  PaintBox1->update();
+  if (error) ShowError(*error);
+}
+
+void TForm1::GoToday() { ChangeDate(TodayDay, TodayMonth, TodayYear); }
+
+void TForm1::NextMonth() {
+  if (SelMonth == 12) {
+    if (SelYear >= LastYear) return;
+    ChangeDate(1, 1, SelYear + 1);
+  } else {
+    ChangeDate(1, SelMonth + 1, SelYear);
+  }
+}
+
+void TForm1::PreviousMonth() {
+  if (SelMonth == 1) {
+    if (SelYear <= FirstYear) return;
+    ChangeDate(1, 12, SelYear - 1);
+  } else {
+    ChangeDate(1, SelMonth - 1, SelYear);
+  }
+}
+
+void TForm1::NextYear() {
+  if (SelYear >= LastYear) return;
+  ChangeDate(1, SelMonth, SelYear + 1);
+}
+
+void TForm1::PreviousYear() {
+  if (SelYear <= FirstYear) return;
+  ChangeDate(1, SelMonth, SelYear - 1);
+}
+
+void TForm1::ChooseYear() {
+  int year = SelYear;
+  TSyDlg dialog(this, year);
+  if (dialog.exec() == QDialog::Accepted && year != SelYear) ChangeDate(1, SelMonth, year);
+}
