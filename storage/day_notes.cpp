@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "config_file.h"
 #include "day_index.h"
@@ -124,6 +125,8 @@ bool FileHolds(const std::string& path, const std::string& content) {
   }
 }
 
+void ReleaseMoveableList() { std::vector<MRec>().swap(MoveableList); }
+
 std::chrono::sys_days DateOf(int day, int month, int year) {
   return std::chrono::year_month_day{std::chrono::year{year},
                                      std::chrono::month{static_cast<unsigned>(month)},
@@ -168,10 +171,10 @@ void ShutdownEngine() {
   try {
     SaveYearNotes(SelYear);
   } catch (const FileError&) {
-    MoveableList = {};
+    ReleaseMoveableList();  // the program ends either way
     throw;
   }
-  MoveableList = {};
+  ReleaseMoveableList();
 }
 
 void FillUpcomingNotes() {
