@@ -8,28 +8,33 @@ namespace {
 
 // The series keeps to this value of pi.
 constexpr double Pi = 3.14159265358979;
-constexpr double SynodicMonth = 29.53058868;          // days
-constexpr double LunationsPerYear = 12.3685;          // for the first estimate only
+constexpr double SynodicMonth = 29.53058868;  // days
+constexpr double LunationsPerYear = 12.3685;  // for the first estimate only
 constexpr double LunationsPerCentury = 1236.85;
-constexpr double SeriesEpoch = 2415020.75933;         // mean new moon of lunation 0
+constexpr double SeriesEpoch = 2415020.75933;  // mean new moon of lunation 0
 constexpr double JulianCenturyDays = 36525;
 
-double SinDeg(double degrees) { return std::sin(degrees * Pi / 180); }
-double CosDeg(double degrees) { return std::cos(degrees * Pi / 180); }
+double SinDeg(double degrees) {
+  return std::sin(degrees * Pi / 180);
+}
+double CosDeg(double degrees) {
+  return std::cos(degrees * Pi / 180);
+}
 
 constexpr int NotKnown = 5;  // also waning gibbous, the stage after a full moon
 
 }  // namespace
 
 int CivilToJdn(int year, int month, int day) {
+  // The year is counted from March, so that February, with its leap day, comes last.
   int y = year;
-  int m = month;
+  int m = month;  // becomes [0, 11], March first
   if (m > 2) {
     m = m - 3;
   } else {
     m = m + 9;
     y = y - 1;
-  }                         // m: [0, 11] from March
+  }
   const int c = y / 100;
   const int ya = y - 100 * c;  // [0, 99]
   return (146097 * c) / 4 + (1461 * ya) / 4 + (153 * m + 2) / 5 + day + 1721119;

@@ -19,7 +19,7 @@ EasterDay EasterDate(int year) {
   if ((d == 28 && a > 10) || d == 29) d = d - 1;
   const int N = (4 + k - q) % 7;
   const int e = (2 * (year % 4) + 4 * (year % 7) + 6 * d + N) % 7;  // [0, 6]
-  const int fromFirstOfMarch = 22 + d + e;                           // [22, 56]
+  const int fromFirstOfMarch = 22 + d + e;                          // [22, 56]
   if (fromFirstOfMarch > 31) return {fromFirstOfMarch - 31, 4};
   return {fromFirstOfMarch, 3};
 }
@@ -50,7 +50,9 @@ constexpr std::array<EasterRow, 12> EasterRows = {{
 }};
 // clang-format on
 
-bool BitSet(int mask, int bit) { return ((mask >> bit) & 1) != 0; }
+bool BitSet(int mask, int bit) {
+  return ((mask >> bit) & 1) != 0;
+}
 
 }  // namespace
 
@@ -82,6 +84,10 @@ void ApplyMoveableRecurrences() {
   }
 }
 
-std::vector<std::string> DayNameList(int k) { return ItemsOfCommaText(YearTexts[k] + FixedTexts[k]); }
+std::vector<std::string> DayNameList(int k) {
+  return ItemsOfCommaText(YearTexts[k] + FixedTexts[k]);
+}
 
-bool IsRedDay(int k) { return YearDays[k].Holiday == 1 || YearDays[k].FixedHoliday == 1; }
+bool IsRedDay(int k) {
+  return YearDays[k].Holiday == 1 || YearDays[k].FixedHoliday == 1;
+}

@@ -11,16 +11,20 @@ namespace {
 
 // The search keeps to this value of pi; its worked example was computed with it.
 constexpr double Pi = 3.14159265;
-constexpr double DR = Pi / 180;                      // radians per degree
-constexpr double K1 = 15 * DR * 1.0027379;           // sidereal turn per hour of solar time
-constexpr double Z1 = 90.833 * DR;                   // zenith distance of the rising Sun's
-                                                     // centre, refraction and semi-diameter in
+constexpr double DR = Pi / 180;             // radians per degree
+constexpr double K1 = 15 * DR * 1.0027379;  // sidereal turn per hour of solar time
+// Zenith distance of the Sun's centre as it rises or sets, refraction and semi-diameter in.
+constexpr double Z1 = 90.833 * DR;
 constexpr double JulianDateOfUnixEpoch = 2440587.5;  // 0h UT, 1 January 1970
 constexpr double J2000 = 2451545;                    // 2000 January 1.5
 
-double Frac(double x) { return x - std::floor(x); }
+double Frac(double x) {
+  return x - std::floor(x);
+}
 
-int Sign(double x) { return x < 0 ? -1 : (x > 0 ? 1 : 0); }
+int Sign(double x) {
+  return x < 0 ? -1 : (x > 0 ? 1 : 0);
+}
 
 }  // namespace
 
@@ -186,8 +190,8 @@ std::string OneDecimalText(double value) {
 
 // "%2d:%02d             AZ: %.1f" and the degree sign.
 std::string EventText(int hour, int minute, double azimuth) {
-  return IntText(hour, 2, ' ') + ":" + IntText(minute, 2, '0') + "             AZ: " +
-         OneDecimalText(azimuth) + std::string(DegreeSign);
+  return IntText(hour, 2, ' ') + ":" + IntText(minute, 2, '0') +
+         "             AZ: " + OneDecimalText(azimuth) + std::string(DegreeSign);
 }
 
 }  // namespace

@@ -27,12 +27,12 @@ struct SunPlace {
 
 // Working values of one search, for checking it against a worked example.
 struct SunSearchTrace {
-  double JD0 = 0;  // Julian Date of 0h Universal Time of the date
-  double t = 0;    // JD0 - 2451545, before it moves to 0h local standard time
-  double tc = 0;   // Julian centuries from 1900.0, the same for both solar positions
-  double s = 0;    // local sidereal time at 0h local standard time, fraction of a turn
-  SunPlace Start;  // the Sun at 0h local standard time
-  SunPlace End;    // and 24 hours later, right ascension unwrapped past 2 pi
+  double JD0 = 0;    // Julian Date of 0h Universal Time of the date
+  double t = 0;      // JD0 - 2451545, before it moves to 0h local standard time
+  double tc = 0;     // Julian centuries from 1900.0, the same for both solar positions
+  double s = 0;      // local sidereal time at 0h local standard time, fraction of a turn
+  SunPlace Start;    // the Sun at 0h local standard time
+  SunPlace End;      // and 24 hours later, right ascension unwrapped past 2 pi
   double RiseE = 0;  // fraction of its hour at which the last sunrise found falls
   double SetE = 0;   // the same for the last sunset
 };

@@ -43,11 +43,15 @@ Date WalkDays(int year, Date from, int offset) {
 }
 
 constexpr int EasterOffsets[12] = {-47, -46, -7, -3, -2, -1, 0, 1, 39, 49, 50, 60};
+// clang-format off
 const char* const EasterTexts[12] = {
     "\"Mardi Gras\",",    "\"Ash Wednesday\",", "\"Palm Sunday\",",
     "\"Holy Thursday\",", "\"Good Friday\",",   "\"Holy Saturday\",",
     "\"Easter\",",        "\"Easter Monday\",", "\"Ascension\",",
-    "\"Whit Sunday (Pentecost)\",", "\"Whit Monday\",", "\"Corpus Christi\","};
+    "\"Whit Sunday (Pentecost)\",",
+    "\"Whit Monday\",",
+    "\"Corpus Christi\","};
+// clang-format on
 
 class EngineYear : public ::testing::Test {
  protected:

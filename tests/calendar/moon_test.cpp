@@ -12,11 +12,15 @@ std::vector<int> TableOf(int year, int month, int days) {
   return std::vector<int>(MoonPhaseTable.begin() + 1, MoonPhaseTable.begin() + 1 + days);
 }
 
-bool IsPrincipal(int code) { return code % 2 == 0; }
+bool IsPrincipal(int code) {
+  return code % 2 == 0;
+}
 
 }  // namespace
 
-TEST(CivilToJdn, FirstJanuary2000) { EXPECT_EQ(CivilToJdn(2000, 1, 1), 2451545); }
+TEST(CivilToJdn, FirstJanuary2000) {
+  EXPECT_EQ(CivilToJdn(2000, 1, 1), 2451545);
+}
 
 TEST(JdToCivil, AnInstantBelongsToTheUniversalTimeDayThatHoldsIt) {
   struct Row {
@@ -28,7 +32,8 @@ TEST(JdToCivil, AnInstantBelongsToTheUniversalTimeDayThatHoldsIt) {
       {"noon of 1 January 2000", 2451545.0, {2000, 1, 1}},
       {"just before midnight", 2451545.49, {2000, 1, 1}},
       {"midnight starts 2 January", 2451545.5, {2000, 1, 2}},
-      {"21:00 five hours behind Greenwich is 02:00 UT the next day", 2451545.5 + 2.0 / 24,
+      {"21:00 five hours behind Greenwich is 02:00 UT the next day",
+       2451545.5 + 2.0 / 24,
        {2000, 1, 2}},
       {"29 February 2000", 2451604.0, {2000, 2, 29}},
       {"1 March 2000", 2451605.0, {2000, 3, 1}},
@@ -47,7 +52,8 @@ TEST(JdToCivil, RoundTripsEveryDayOfTheRange) {
       const int days = month == 2 ? (IsLeapYear(year) ? 29 : 28) : MonthLength[month];
       for (int day = 1; day <= days; ++day) {
         const int jdn = CivilToJdn(year, month, day);
-        ASSERT_EQ(jdn, DaysFromCivil(year, month, day) + 2440588) << day << "/" << month << "/" << year;
+        ASSERT_EQ(jdn, DaysFromCivil(year, month, day) + 2440588)
+            << day << "/" << month << "/" << year;
         ASSERT_EQ(JdToCivil(jdn - 0.5), (CivilDate{year, month, day}));
         ASSERT_EQ(JdToCivil(jdn + 0.4999), (CivilDate{year, month, day}));
       }
@@ -61,12 +67,14 @@ TEST(MoonPhases, WorkedMonths) {
     int year, month;
     std::vector<int> table;
   } const rows[] = {
+      // clang-format off
       {"January 2000", 2000, 1,
        {7, 7, 7, 7, 7, 0, 1, 1, 1, 1, 1, 1, 1, 2, 3, 3, 3, 3, 3, 3, 4, 5, 5, 5, 5, 5, 5, 6, 7, 7, 7}},
       {"January 1999, two full moons", 1999, 1,
        {3, 4, 5, 5, 5, 5, 5, 5, 6, 7, 7, 7, 7, 7, 7, 7, 0, 1, 1, 1, 1, 1, 1, 2, 3, 3, 3, 3, 3, 3, 4}},
       {"February 1999, no full moon", 1999, 2,
        {5, 5, 5, 5, 5, 5, 5, 6, 7, 7, 7, 7, 7, 7, 7, 0, 1, 1, 1, 1, 1, 1, 2, 3, 3, 3, 3, 3}},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

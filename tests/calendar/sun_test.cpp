@@ -22,8 +22,8 @@ constexpr Place Tromso = {69.65, 18.96, -1};
 
 TEST(SunSearch, RomeWorkingValuesMatchTheWorkedExample) {
   SunSearchTrace trace;
-  const SunEvents events = ComputeSunriseSunset(Rome.latitude, Rome.longitude, Rome.hoursToGmt,
-                                                21, 6, 1999, &trace);
+  const SunEvents events =
+      ComputeSunriseSunset(Rome.latitude, Rome.longitude, Rome.hoursToGmt, 21, 6, 1999, &trace);
   // Each value to the digits the example gives: half a unit of its last digit.
   EXPECT_EQ(trace.JD0, 2451350.5);
   EXPECT_EQ(trace.t, -194.5);
@@ -58,9 +58,9 @@ TEST(SunSearch, StatusesBeforeDaylightSaving) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const SunEvents events = ComputeSunriseSunset(row.place.latitude, row.place.longitude,
-                                                  row.place.hoursToGmt, row.day, row.month,
-                                                  row.year);
+    const SunEvents events =
+        ComputeSunriseSunset(row.place.latitude, row.place.longitude, row.place.hoursToGmt, row.day,
+                             row.month, row.year);
     EXPECT_EQ(events.Status, row.status);
     if (row.status == 1) {
       EXPECT_EQ(events.SetHour, row.hour);
@@ -88,14 +88,14 @@ TEST(SunTexts, WorkedExamples) {
       {"69.65 N, 21 December 1999", Tromso, 21, 12, 1999, 0, "Sun is always down", ""},
       {"69.65 N, 18 May 1999, rises and never sets", Tromso, 18, 5, 1999, 1,
        " 1:06             AZ: 6.1" + Degree, "No Sunset"},
-      {"69.65 N, 26 July 1999, sunset pushed to 24:22", Tromso, 26, 7, 1999, 1,
-       "Sun is always up", ""},
+      {"69.65 N, 26 July 1999, sunset pushed to 24:22", Tromso, 26, 7, 1999, 1, "Sun is always up",
+       ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const SunEvents events = ComputeSunriseSunset(row.place.latitude, row.place.longitude,
-                                                  row.place.hoursToGmt, row.day, row.month,
-                                                  row.year);
+    const SunEvents events =
+        ComputeSunriseSunset(row.place.latitude, row.place.longitude, row.place.hoursToGmt, row.day,
+                             row.month, row.year);
     const SunTexts texts = SunTextsOf(events, row.dst);
     EXPECT_EQ(texts.Sunrise, row.sunrise);
     EXPECT_EQ(texts.Sunset, row.sunset);
@@ -112,18 +112,21 @@ TEST(SunTexts, DaylightSavingPushesEventsOutOfTheDay) {
     int dst;
     std::string sunrise, sunset;
   } const rows[] = {
+      // clang-format off
       {"both found, no daylight saving", {0, 7, 5, 23, 59, 90, 270}, 0, at7, at23},
-      {"both found, shifted", {0, 7, 5, 22, 59, 90, 270}, 1, at8, at23},
-      {"sunset pushed out", {0, 7, 5, 23, 59, 90, 270}, 1, at8, "No Sunset"},
-      {"sunrise pushed out", {0, 23, 59, 7, 5, 270, 90}, 1, "No Sunrise", at8},
-      {"no sunrise, sunset pushed out", {1, 0, 0, 23, 10, 0, 300}, 1, "Sun is always up", ""},
-      {"no sunrise, sunset stays", {1, 0, 0, 22, 10, 0, 300}, 1, "No Sunrise",
+      {"both found, shifted",            {0, 7, 5, 22, 59, 90, 270}, 1, at8, at23},
+      {"sunset pushed out",              {0, 7, 5, 23, 59, 90, 270}, 1, at8, "No Sunset"},
+      {"sunrise pushed out",             {0, 23, 59, 7, 5, 270, 90}, 1, "No Sunrise", at8},
+      {"no sunrise, sunset pushed out",  {1, 0, 0, 23, 10, 0, 300},  1, "Sun is always up", ""},
+      {"no sunrise, sunset stays",       {1, 0, 0, 22, 10, 0, 300},  1, "No Sunrise",
        "23:10             AZ: 300.0" + Degree},
-      {"no sunset, sunrise pushed out", {2, 23, 30, 0, 0, 10, 0}, 1, "Sun is always down", ""},
-      {"always down stays", {3, 0, 0, 0, 0, 0, 0}, 1, "Sun is always down", ""},
-      {"always up stays", {4, 0, 0, 0, 0, 0, 0}, 1, "Sun is always up", ""},
-      {"hour padded with a blank, minute with a zero", {0, 0, 0, 9, 9, 0.04, 359.96}, 0,
+      {"no sunset, sunrise pushed out",  {2, 23, 30, 0, 0, 10, 0},   1, "Sun is always down", ""},
+      {"always down stays",              {3, 0, 0, 0, 0, 0, 0},      1, "Sun is always down", ""},
+      {"always up stays",                {4, 0, 0, 0, 0, 0, 0},      1, "Sun is always up", ""},
+      {"hour padded with a blank, minute with a zero, azimuth rounded as %.1f rounds",
+       {0, 0, 0, 9, 9, 0.04, 359.96}, 0,
        " 0:00             AZ: 0.0" + Degree, " 9:09             AZ: 360.0" + Degree},
+      // clang-format on
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
