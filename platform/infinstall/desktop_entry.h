@@ -1,0 +1,38 @@
+// XDG desktop entries, through which the desktop shows what the installer registers: a
+// Start-menu item becomes a menu entry in $XDG_DATA_HOME/applications, a program of the
+// Run key an autostart entry in $XDG_CONFIG_HOME/autostart.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+struct DesktopAction {
+  std::string Id;    // the name in "Actions=" and "[Desktop Action Id]"
+  std::string Name;  // what the menu shows
+  ProgramCall Call;
+};
+
+struct DesktopEntry {
+  std::string Name;
+  ProgramCall Call;
+  std::string WorkingFolder;  // "Path=", left out when empty
+  std::vector<DesktopAction> Actions;
+};
+
+// The text of the entry's file.
+std::string DesktopEntryText(const DesktopEntry& entry);
+
+// The Exec value that starts the call: every word quoted, '"', '`', '$' and '\' escaped
+// inside the quotes, '%' doubled, and the whole escaped once more as a string value, as the
+// desktop entry rules require. Nothing is left for a shell to interpret.
+std::string DesktopExecValue(const ProgramCall& call);
+
+// A value of the string kind: '\', newline, tab and carriage return escaped, and a
+// leading blank written as \s.
+std::string DesktopStringValue(const std::string& text);
+
+// "almaquin-<kind>-<name>-<name>.desktop", the names in lower case with every character
+// other than a letter or a digit turned into '-'.
+std::string DesktopFileName(const std::string& kind, const std::vector<std::string>& names);

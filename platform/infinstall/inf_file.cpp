@@ -1,0 +1,139 @@
+#include "inf_file.h"
+
+#include "file_access.h"
+#include "windows_drive.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The line without its comment and without the blanks that end it; `continues` is set
+// when it ends in the '\' that joins the next line.
+std::string CodeOfLine(const std::string& line, bool& continues) {
+  bool quoted = false;
+  std::size_t end = line.size();
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == ';' && !quoted) {
+      end = i;
+      break;
+    }
+  }
+  while (end > 0 && IsBlank(line[end - 1])) --end;
+  continues = end > 0 && line[end - 1] == '\\' && !quoted;
+  if (continues) --end;
+  return line.substr(0, end);
+}
+
+// Splits at the separator outside quotes; quotes stay for the field reader.
+std::vector<std::string> SplitOutsideQuotes(const std::string& text, char separator,
+                                            std::size_t maxParts) {
+  std::vector<std::string> parts(1);
+  bool quoted = false;
+  for (const char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (c == separator && !quoted && parts.size() < maxParts) {
+      parts.emplace_back();
+      continue;
+    }
+    parts.back() += c;
+  }
+  return parts;
+}
+
+std::string FieldOf(const std::string& raw) {
+  std::string field;
+  std::size_t kept = 0;  // length up to the last quoted or non-blank character
+  bool quoted = false;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '"') {
+      if (quoted && i + 1 < raw.size() && raw[i + 1] == '"') {
+        field += '"';
+        ++i;
+        kept = field.size();
+      } else {
+        quoted = !quoted;
+      }
+      continue;
+    }
+    if (!quoted && IsBlank(c)) {
+      if (!field.empty()) field += c;
+      continue;
+    }
+    field += c;
+    kept = field.size();
+  }
+  field.resize(kept);
+  return field;
+}
+
+}  // namespace
+
+InfFile InfFile::Parse(const std::string& text) {
+  InfFile inf;
+  InfSection* current = nullptr;
+  const auto lines = SplitTextLines(text);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    bool continues = false;
+    std::string code = CodeOfLine(lines[i], continues);
+    while (continues && i + 1 < lines.size()) code += CodeOfLine(lines[++i], continues);
+
+    std::size_t start = 0;
+    while (start < code.size() && IsBlank(code[start])) ++start;
+    if (start == code.size()) continue;
+    if (code[start] == '[') {
+      const auto close = code.find(']', start);
+      const std::string name = FieldOf(code.substr(start + 1, close == std::string::npos
+                                                                  ? std::string::npos
+                                                                  : close - start - 1));
+      current = nullptr;
+      for (auto& section : inf.sections_)
+        if (SameNameNoCase(section.Name, name)) current = &section;
+      if (current == nullptr) current = &inf.sections_.emplace_back(InfSection{name, {}});
+      continue;
+    }
+    if (current == nullptr) continue;  // text before the first section has no meaning
+
+    InfLine line;
+    line.Number = number;
+    const auto keyAndValue = SplitOutsideQuotes(code, '=', 2);
+    std::string values = code;
+    if (keyAndValue.size() == 2) {
+      line.HasKey = true;
+      line.Key = FieldOf(keyAndValue[0]);
+      values = keyAndValue[1];
+    }
+    for (const auto& raw : SplitOutsideQuotes(values, ',', std::string::npos))
+      line.Fields.push_back(FieldOf(raw));
+    // "key =" has no value at all rather than one empty one.
+    if (line.HasKey && line.Fields.size() == 1 && line.Fields[0].empty()) line.Fields.clear();
+    current->Lines.push_back(std::move(line));
+  }
+  return inf;
+}
+
+const InfSection* InfFile::Find(const std::string& name) const {
+  for (const auto& section : sections_)
+    if (SameNameNoCase(section.Name, name)) return &section;
+  return nullptr;
+}
+
+std::vector<std::string> InfFile::ValuesOf(const std::string& section,
+                                           const std::string& key) const {
+  std::vector<std::string> values;
+  if (const InfSection* found = Find(section))
+    for (const auto& line : found->Lines)
+      if (line.HasKey && SameNameNoCase(line.Key, key))
+        values.insert(values.end(), line.Fields.begin(), line.Fields.end());
+  return values;
+}
+
+std::string InfFile::FirstValueOf(const std::string& section, const std::string& key) const {
+  if (const InfSection* found = Find(section))
+    for (const auto& line : found->Lines)
+      if (line.HasKey && SameNameNoCase(line.Key, key))
+        return line.Fields.empty() ? std::string() : line.Fields[0];
+  return {};
+}

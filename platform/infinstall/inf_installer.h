@@ -1,0 +1,57 @@
+// This platform's INF installer: runs one section of a Windows 95 INF script, as the
+// InstallHinfSection entry of setupapi.dll does, on the Windows drive of the user.
+//
+// What it understands: the directives CopyFiles, DelFiles, AddReg, DelReg and UpdateInis;
+// [DestinationDirs] and DefaultDestDir with the directory numbers 10 (the Windows
+// directory), 17 (the INF directory) and 24 (the root of the drive) and a folder below
+// them; %10%, %17%, %24%, %% and the texts of [Strings] in fields. Other directives are
+// noted and skipped.
+//
+// Where things go:
+// - Files are copied from the script's own folder into folders of the drive and deleted
+//   from there. A name that would climb out of its folder ("..", a drive letter) or a
+//   folder whose links lead out of the drive is refused: nothing is ever written or
+//   deleted outside the drive. Folders are matched without regard to letter case.
+//   Before anything is changed, every file to copy must be present; so a missing file
+//   leaves the drive as it was. Deleting removes only the files listed and then the
+//   folders that became empty, never other files (a user's notes stay).
+// - Registry values go into the registry file of the drive (windows/registry.reg).
+//   A text value under ...\CurrentVersion\Run (of HKLM or HKCU) also becomes an autostart
+//   entry, and its deletion removes that entry.
+// - In setup.ini, [progman.groups] names the Start-menu groups, and an item of a group
+//   with a command ("Name","command") becomes a menu entry; when the registry holds an
+//   uninstall command for the group or the item, the entry offers it as the action
+//   "Uninstall". An item named without a command removes its menu entry.
+// - Every run is recorded in windows/setupapi.log of the drive.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct InstallerPlaces {
+  std::filesystem::path DriveRoot;        // the Windows drive
+  std::filesystem::path SystemDir;        // the folder of the installer program itself
+  std::filesystem::path ApplicationsDir;  // where menu entries go
+  std::filesystem::path AutostartDir;     // where autostart entries go
+};
+
+// The places of the running user: the drive of DriveRoot(), menu entries in
+// $XDG_DATA_HOME/applications, autostart entries in $XDG_CONFIG_HOME/autostart.
+InstallerPlaces UserInstallerPlaces(const std::filesystem::path& systemDir);
+
+struct InstallReport {
+  std::vector<std::string> Errors;
+  std::vector<std::string> Notes;  // what was skipped or is worth knowing
+  bool Succeeded() const { return Errors.empty(); }
+};
+
+// The registry file and the log of the drive.
+std::filesystem::path RegistryFileOf(const std::filesystem::path& driveRoot);
+std::filesystem::path InstallerLogOf(const std::filesystem::path& driveRoot);
+
+// Runs the section that commandTail names: "<section> <mode> <script path>", the path
+// unquoted and possibly holding blanks, either a path of this system or a Windows path on
+// the drive ("C:\windows\inf\x.inf"). The mode is read but changes nothing: files always
+// come from the script's folder, and nothing here needs a restart.
+InstallReport InstallHinfSection(const std::string& commandTail, const InstallerPlaces& places);

@@ -1,0 +1,64 @@
+// The registry of the Windows drive, kept as one text file in the format of the Windows
+// registry editor's exports (REGEDIT4): a header line, then for every key a line
+// "[HKEY_LOCAL_MACHINE\Software\...]" followed by its values, "name"="text" with \\ and
+// \" escaped, @= for the key's default value, dword:0000002a for numbers. Key and value
+// names are matched without regard to letter case. Lines that are not understood (other
+// value kinds, comments) are kept as they stand, so nothing written by hand is lost.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class RegistryFile {
+ public:
+  // An empty registry.
+  RegistryFile() = default;
+
+  // The registry held by the text; throws FileFault naming `origin` when the text is not a
+  // registry file.
+  static RegistryFile FromText(const std::string& text, const std::string& origin);
+  // The registry of the file; a missing file gives an empty registry. Throws FileFault.
+  static RegistryFile Load(const std::filesystem::path& file);
+  // Replaces the file with Text(). Throws FileFault.
+  void Save(const std::filesystem::path& file) const;
+  std::string Text() const;
+
+  bool HasKey(const std::string& key) const;
+  std::optional<std::string> StringValue(const std::string& key, const std::string& name) const;
+  // Names of the values of the key that hold text.
+  std::vector<std::string> StringValueNames(const std::string& key) const;
+  // Keys that are `key` or lie below it.
+  std::vector<std::string> KeysWithin(const std::string& key) const;
+
+  void CreateKey(const std::string& key);
+  void SetString(const std::string& key, const std::string& name, const std::string& value);
+  void SetDword(const std::string& key, const std::string& name, std::uint32_t value);
+  bool HasValue(const std::string& key, const std::string& name) const;
+  // Deletes the value; a key left with nothing in it goes too. False when there was none.
+  bool DeleteValue(const std::string& key, const std::string& name);
+  // Deletes the key and every key below it. False when there was none.
+  bool DeleteKey(const std::string& key);
+
+ private:
+  struct Entry {
+    bool IsValue = false;
+    std::string Name;  // value name ("" for the default value)
+    std::string Data;  // what follows the '=' of a value, or the whole line of another kind
+  };
+  struct Key {
+    std::string Name;
+    std::vector<Entry> Entries;
+  };
+
+  Key* FindKey(const std::string& key);
+  const Key* FindKey(const std::string& key) const;
+  Key& KeyFor(const std::string& key);
+  void SetData(const std::string& key, const std::string& name, const std::string& data);
+
+  std::string header_ = "REGEDIT4";
+  std::vector<std::string> preamble_;  // lines before the first key
+  std::vector<Key> keys_;
+};

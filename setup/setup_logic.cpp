@@ -1,0 +1,178 @@
+#include "setup_logic.h"
+
+#include <filesystem>
+
+#include "file_access.h"
+#include "windows_drive.h"
+
+std::string ExeDir;
+short InstallerDll = 0;
+
+namespace {
+
+// Far more than any configuration the calendar writes; a larger file is not one.
+constexpr std::size_t MaxConfigurationBytes = 16 * 1024 * 1024;
+
+const char* const UninstallLineSetupx =
+    R"(HKLM,"Software\Microsoft\Windows\CurrentVersion\Uninstall\Almaquin",UninstallString,,"%10%\rundll32.exe setupx.dll,InstallHinfSection DefaultUninstall 132 %17%\Almaquin.inf")";
+const char* const UninstallLineSetupapi =
+    R"(HKLM,"Software\Microsoft\Windows\CurrentVersion\Uninstall\Almaquin",UninstallString,,"%10%\rundll32.exe setupapi.dll,InstallHinfSection DefaultUninstall 132 %17%\Almaquin.inf")";
+const char* const RunLine =
+    R"(HKLM,"Software\Microsoft\Windows\CurrentVersion\Run",Almaquin,,"%24%\Progra~1\Almaquin\Almaquin.exe")";
+
+}  // namespace
+
+void ResetSetupState() {
+  ExeDir.clear();
+  InstallerDll = 0;
+}
+
+short InstallerDllIn(const std::string& systemDir) {
+  std::error_code error;
+  if (std::filesystem::exists(systemDir + "/setupx.dll", error)) return 1;
+  if (std::filesystem::exists(systemDir + "/setupapi.dll", error)) return 2;
+  return 0;
+}
+
+std::string SystemDirectoryOf(const std::string& exeDir) {
+  std::filesystem::path folder = std::filesystem::path(exeDir).lexically_normal();
+  if (!folder.has_filename()) folder = folder.parent_path();  // the trailing '/'
+  return (folder.parent_path() / "system").string();
+}
+
+std::vector<std::string> BaseConfigurationLines(bool usa) {
+  std::vector<std::string> lines{
+      "DSTBegin=5103",
+      "DSTEnd=5110",
+      "TBarSnd=tbar.wav",
+      "CalSnd=cal.wav",
+      "NotesSnd=note.wav",
+      "ToDoSnd=remind.wav",
+      R"(01011="New Year's Day")",
+      "25121=Christmas",
+      "EasterRec=4095",
+      "EasterHol=0",
+  };
+  if (usa) {
+    lines.insert(lines.end(), {
+                                  R"(04071="Independence Day")",
+                                  R"(11111="Veterans' Day")",
+                                  R"(62011="Martin Luther King Jr Day")",
+                                  R"(62021="Presidents' Day")",
+                                  R"(82051="Memorial Day")",
+                                  R"(42091="Labor Day")",
+                                  R"(52101="Columbus Day")",
+                                  "75111=Thanksgiving",
+                              });
+  }
+  return lines;
+}
+
+std::vector<std::string> InstallerScriptLines(short installerDll, bool runAtStartup) {
+  std::vector<std::string> lines{
+      ";Almaquin Setup",
+      "",
+      "[Version]",
+      R"(signature="$chicago$")",
+      "",
+      "[DefaultInstall]",
+      "CopyFiles=Almaquin.files, Almaquin.inf",
+      "AddReg=Registry.Add",
+      "UpdateInis=Almaquin.Ini.Add",
+      "",
+      "[DefaultUninstall]",
+      "DelFiles=Almaquin.files, Almaquin.inf",
+      "DelReg=Registry.Add",
+      "UpdateInis=Almaquin.Ini.Del",
+      "",
+      "[SourceDisksNames]",
+      R"(1="Almaquin Disk","",0)",
+      "",
+      "[DestinationDirs]",
+      "Almaquin.inf=17",
+      R"(Almaquin.files=24,progra~1\Almaquin)",
+      "",
+      "[Almaquin.files]",
+      "Almaquin.exe",
+      "Almaquin.hlp",
+      "Almaquin.cnt",
+      "Almaquin.ini",
+      "cal.wav",
+      "note.wav",
+      "remind.wav",
+      "tbar.wav",
+      "Readme.1st",
+      "new.jpg",
+      "fq.jpg",
+      "full.jpg",
+      "lq.jpg",
+      "",
+      "[Almaquin.inf]",
+      "Almaquin.inf",
+      "",
+      "[Registry.Add]",
+      R"(HKLM,"Software\Microsoft\Windows\CurrentVersion\Uninstall\Almaquin",DisplayName,,"Almaquin")",
+  };
+  if (installerDll == 1) lines.push_back(UninstallLineSetupx);
+  if (installerDll == 2) lines.push_back(UninstallLineSetupapi);
+  if (runAtStartup) lines.push_back(RunLine);
+  lines.insert(lines.end(), {
+                                "",
+                                "[Almaquin.Ini.Add]",
+                                R"(setup.ini, progman.groups,,"group1=Almaquin")",
+                                R"(setup.ini, group1,, ""Almaquin","%24%\Progra~1\Almaquin\Almaquin.exe"")",
+                                "",
+                                "[Almaquin.Ini.Del]",
+                                R"(setup.ini, progman.groups,,"group1=Almaquin")",
+                                R"(setup.ini, group1,,"Almaquin")",
+                                "",
+                            });
+  return lines;
+}
+
+std::string LaunchCommand(short installerDll, const std::string& exeDir) {
+  const char* library = installerDll == 1 ? "setupx.dll" : installerDll == 2 ? "setupapi.dll" : nullptr;
+  if (library == nullptr) return {};
+  return std::string("rundll32.exe ") + library + ",InstallHinfSection DefaultInstall 132 " +
+         exeDir + "Almaquin.inf";
+}
+
+std::string EarlierConfigurationPath(const std::string& driveRoot) {
+  return ResolveNoCase(driveRoot, {"progra~1", "Almaquin", "Almaquin.ini"}).string();
+}
+
+void WriteInstallerScript(bool runAtStartup) {
+  ReplaceFileContent(ExeDir + "Almaquin.inf",
+                     JoinCrLf(InstallerScriptLines(InstallerDll, runAtStartup)));
+}
+
+std::string PrepareInstallation(bool usa, bool runAtStartup, const std::string& driveRoot) {
+  const auto earlier = ReadFileIfPresent(EarlierConfigurationPath(driveRoot), MaxConfigurationBytes);
+  const auto lines = earlier ? SplitTextLines(*earlier) : BaseConfigurationLines(usa);
+  ReplaceFileContent(ExeDir + "Almaquin.ini", JoinCrLf(lines));
+  WriteInstallerScript(runAtStartup);
+  return LaunchCommand(InstallerDll, ExeDir);
+}
+
+NextOutcome NextClicked(WizardPages& pages) {
+  ++pages.PageIndex;
+  if (pages.PageIndex < PageCount) {
+    pages.BackVisible = true;
+    pages.ShownPage = pages.PageIndex;
+    if (pages.PageIndex == PageCount - 1) pages.NextCaption = "&Install";
+    return NextOutcome::PageShown;
+  }
+  // Install stays on the last page; pressed again after a failure, it runs again.
+  pages.PageIndex = PageCount;
+  pages.BackVisible = false;
+  return NextOutcome::InstallPressed;
+}
+
+void BackClicked(WizardPages& pages) {
+  // Back is hidden on the first page and after Install.
+  if (pages.PageIndex <= 0 || pages.PageIndex >= PageCount) return;
+  --pages.PageIndex;
+  pages.ShownPage = pages.PageIndex;
+  if (pages.PageIndex != PageCount - 1) pages.NextCaption = "&Next";
+  if (pages.PageIndex == 0) pages.BackVisible = false;
+}
