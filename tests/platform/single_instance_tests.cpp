@@ -1,0 +1,113 @@
+#include <QApplication>
+#include <QDialog>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "single_instance.h"
+
+namespace {
+
+// A name of its own for each test, so that no test meets a running calendar or another
+// test's copy.
+QString UniqueName(const char* test) {
+  return QString("AlmaquinTest-%1-%2").arg(QCoreApplication::applicationPid()).arg(test);
+}
+
+std::unique_ptr<QProcess> StartHelper(const QString& name) {
+  auto process = std::make_unique<QProcess>();
+  process->start(QStringLiteral(SINGLE_INSTANCE_HELPER), {name});
+  return process;
+}
+
+QByteArray FinishedOutput(QProcess& process) {
+  if (!process.waitForFinished(15000)) process.kill();
+  return process.readAllStandardOutput().trimmed();
+}
+
+}  // namespace
+
+class SingleInstanceTests : public QObject {
+  Q_OBJECT
+ private slots:
+  // The first copy receives the request; the later copy shows nothing and ends with 0.
+  void LaterCopyRaisesTheFirstAndEnds() {
+    SingleInstance first(UniqueName("raise"));
+    QVERIFY(first.IsFirst());
+    QSignalSpy raised(&first, &SingleInstance::RaiseRequested);
+    auto later = StartHelper(UniqueName("raise"));
+    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 10000);
+    QCOMPARE(FinishedOutput(*later), QByteArray("asked"));
+    QCOMPARE(later->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(later->exitCode(), 0);
+  }
+
+  void SecondHolderInOneProcessIsNotFirst() {
+    SingleInstance first(UniqueName("same"));
+    SingleInstance second(UniqueName("same"));
+    QVERIFY(first.IsFirst());
+    QVERIFY(!second.IsFirst());
+    QVERIFY(!first.AskFirstCopyToRaise());  // the first copy never asks
+  }
+
+  // Two copies started at the same moment: exactly one becomes first and the other
+  // reaches it, even when it asks before the first one listens.
+  void CopiesStartedTogetherAgreeOnOneFirst() {
+    for (int round = 0; round < 5; ++round) {
+      const QString name = UniqueName("together") + QString::number(round);
+      auto a = StartHelper(name);
+      auto b = StartHelper(name);
+      const QByteArray outA = FinishedOutput(*a), outB = FinishedOutput(*b);
+      const QByteArrayList outputs = {outA, outB};
+      QVERIFY2(outputs.contains("first\nraised") && outputs.contains("asked"),
+               qPrintable(QString("%1 | %2").arg(outA, outB)));
+      QCOMPARE(a->exitCode(), 0);
+      QCOMPARE(b->exitCode(), 0);
+    }
+  }
+
+  // A copy that was killed leaves its lock and socket behind; the next copy is first.
+  void KilledFirstCopyDoesNotBlockTheNext() {
+    const QString name = UniqueName("killed");
+    auto dead = StartHelper(name);
+    QVERIFY(dead->waitForReadyRead(10000));
+    QCOMPARE(dead->readLine().trimmed(), QByteArray("first"));
+    dead->kill();
+    QVERIFY(dead->waitForFinished(5000));
+
+    SingleInstance next(name);
+    QVERIFY(next.IsFirst());
+    QSignalSpy raised(&next, &SingleInstance::RaiseRequested);
+    auto later = StartHelper(name);
+    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 10000);
+    QCOMPARE(FinishedOutput(*later), QByteArray("asked"));
+  }
+
+  void BringToFrontRestoresAMinimisedWindow() {
+    QWidget window;
+    window.showMaximized();
+    window.showMinimized();
+    QVERIFY(window.isMinimized());
+    BringToFront(&window);
+    QVERIFY(!window.isMinimized());
+    QVERIFY(window.isMaximized());  // back as it was before minimising
+    QVERIFY(window.isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+  }
+
+  void BringToFrontActivatesTheOpenModalDialog() {
+    QWidget window;
+    window.show();
+    QDialog dialog(&window);
+    dialog.setModal(true);
+    dialog.show();
+    window.showMinimized();
+    BringToFront(&window);
+    QVERIFY(!window.isMinimized());
+    QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+  }
+};
+
+QTEST_MAIN(SingleInstanceTests)
+#include "single_instance_tests.moc"
