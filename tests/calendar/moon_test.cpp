@@ -112,28 +112,28 @@ TEST(MoonPhases, EveryMonthOfTheRangeIsConsistent) {
     for (int month = 1; month <= 12; ++month) {
       const int days = month == 2 ? (IsLeapYear(year) ? 29 : 28) : MonthLength[month];
       const std::vector<int> table = TableOf(year, month, days);
-      const auto where = ::testing::Message() << month << "/" << year;
+      auto where = [&] { return ::testing::Message() << month << "/" << year; };
       std::vector<int> principalDays;
       for (int day = 1; day <= days; ++day) {
         const int code = table[day - 1];
-        ASSERT_TRUE(code >= 0 && code <= 7) << where << " day " << day;
+        ASSERT_TRUE(code >= 0 && code <= 7) << where() << " day " << day;
         if (IsPrincipal(code)) principalDays.push_back(day);
       }
-      ASSERT_GE(principalDays.size(), 3u) << where;
+      ASSERT_GE(principalDays.size(), 3u) << where();
       for (std::size_t i = 1; i < principalDays.size(); ++i) {
         const int from = principalDays[i - 1], to = principalDays[i];
-        ASSERT_GT(to - from, 1) << where << " days " << from << " and " << to;
-        ASSERT_EQ(table[to - 1], (table[from - 1] + 2) % 8) << where << " day " << to;
+        ASSERT_GT(to - from, 1) << where() << " days " << from << " and " << to;
+        ASSERT_EQ(table[to - 1], (table[from - 1] + 2) % 8) << where() << " day " << to;
         for (int day = from + 1; day < to; ++day) {
-          ASSERT_EQ(table[day - 1], table[from - 1] + 1) << where << " day " << day;
+          ASSERT_EQ(table[day - 1], table[from - 1] + 1) << where() << " day " << day;
         }
       }
       const int first = principalDays.front(), last = principalDays.back();
       for (int day = 1; day < first; ++day) {
-        ASSERT_EQ(table[day - 1], (table[first - 1] + 7) % 8) << where << " day " << day;
+        ASSERT_EQ(table[day - 1], (table[first - 1] + 7) % 8) << where() << " day " << day;
       }
       for (int day = last + 1; day <= days; ++day) {
-        ASSERT_EQ(table[day - 1], table[last - 1] + 1) << where << " day " << day;
+        ASSERT_EQ(table[day - 1], table[last - 1] + 1) << where() << " day " << day;
       }
     }
   }

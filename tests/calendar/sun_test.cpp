@@ -154,22 +154,24 @@ TEST(SunSearch, ResultsStayInRangeEverywhere) {
             ++found[e.Status];
             const bool rise = e.Status == 0 || e.Status == 2;
             const bool set = e.Status == 0 || e.Status == 1;
-            const auto where = ::testing::Message() << latitude << " " << longitude << " " << zone
-                                                    << " " << day << "/" << month;
+            auto where = [&] {
+              return ::testing::Message()
+                     << latitude << " " << longitude << " " << zone << " " << day << "/" << month;
+            };
             if (rise) {
-              ASSERT_TRUE(e.RiseHour >= 0 && e.RiseHour <= 23) << where;
-              ASSERT_TRUE(e.RiseMinute >= 0 && e.RiseMinute <= 59) << where;
-              ASSERT_TRUE(e.RiseAzimuth >= 0 && e.RiseAzimuth <= 360) << where;
+              ASSERT_TRUE(e.RiseHour >= 0 && e.RiseHour <= 23) << where();
+              ASSERT_TRUE(e.RiseMinute >= 0 && e.RiseMinute <= 59) << where();
+              ASSERT_TRUE(e.RiseAzimuth >= 0 && e.RiseAzimuth <= 360) << where();
             }
             if (set) {
-              ASSERT_TRUE(e.SetHour >= 0 && e.SetHour <= 23) << where;
-              ASSERT_TRUE(e.SetMinute >= 0 && e.SetMinute <= 59) << where;
-              ASSERT_TRUE(e.SetAzimuth >= 0 && e.SetAzimuth <= 360) << where;
+              ASSERT_TRUE(e.SetHour >= 0 && e.SetHour <= 23) << where();
+              ASSERT_TRUE(e.SetMinute >= 0 && e.SetMinute <= 59) << where();
+              ASSERT_TRUE(e.SetAzimuth >= 0 && e.SetAzimuth <= 360) << where();
             }
             for (const int dst : {0, 1}) {
               const SunTexts texts = SunTextsOf(e, dst);
-              ASSERT_EQ(texts.Sunrise.find("24:"), std::string::npos) << where;
-              ASSERT_EQ(texts.Sunset.find("24:"), std::string::npos) << where;
+              ASSERT_EQ(texts.Sunrise.find("24:"), std::string::npos) << where();
+              ASSERT_EQ(texts.Sunset.find("24:"), std::string::npos) << where();
             }
           }
         }
