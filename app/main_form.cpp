@@ -245,7 +245,7 @@ void TForm1::CreatePanels() {
   Panel6 = new QFrame(client);
   Panel6->setObjectName(QStringLiteral("Panel6"));
   Panel6->setGeometry(4, 32, 158, 172);
-  Panel6->setFrameStyle(QFrame::Box | QFrame::Plain);
+  Panel6->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Panel6->setLineWidth(1);
   Panel6->setContentsMargins(1, 1, 1, 1);  // the border width inside the single border
   Panel6->setAutoFillBackground(true);

@@ -24,9 +24,45 @@ QPoint CellCorner(int position) {
   return {CellWidth * (position % 7), DaysTop + RowHeight * (position / 7)};
 }
 
+// How much ink a line of text leaves on white.
+int InkOf(const QFont& font) {
+  QImage image(64, 24, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(2, 18, QStringLiteral("W 28"));
+  painter.end();
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ink += 255 - qGray(image.pixel(x, y));
+  return ink;
+}
+
+// Some free copies of the face have a bold style hardly heavier than the regular one, so
+// that the selected day would not stand out: their bold text is struck twice, one pixel
+// apart, which gives the two-pixel stems of the face's usual bold.
+bool BoldNeedsOverstrike(const QFont& font) {
+  static const bool needed = [&] {
+    QFont regular = font;
+    regular.setBold(false);
+    QFont bold = font;
+    bold.setBold(true);
+    return InkOf(bold) * 10 < InkOf(regular) * 12;
+  }();
+  return needed;
+}
+
 // Text is placed by the top-left corner of its line, as the layout measures it.
 void TextOut(QPainter& canvas, int x, int y, const QString& text) {
-  canvas.drawText(x, y + canvas.fontMetrics().ascent(), text);
+  const int baseline = y + canvas.fontMetrics().ascent();
+  canvas.drawText(x, baseline, text);
+  if (canvas.font().bold() && BoldNeedsOverstrike(canvas.font())) {
+    const Qt::BGMode mode = canvas.backgroundMode();
+    canvas.setBackgroundMode(Qt::TransparentMode);
+    canvas.drawText(x + 1, baseline, text);
+    canvas.setBackgroundMode(mode);
+  }
 }
 
 // Column of the 1st of the selected month, 0 for Sunday.
