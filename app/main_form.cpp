@@ -79,10 +79,10 @@ FormEnvironment SystemEnvironment(SoundPlayer* player) {
 
 void SetHelpContext(QObject* object, int context) { object->setProperty("HelpContext", context); }
 
-int ActiveHelpContext() {
+int ActiveHelpContext(QWidget* receiver) {
   QWidget* widget = QApplication::activePopupWidget();
   if (widget == nullptr) {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = receiver != nullptr ? receiver : QApplication::focusWidget();
     QWidget* modal = QApplication::activeModalWidget();
     if (focus != nullptr && (modal == nullptr || focus->window() == modal)) widget = focus;
     else widget = modal;
@@ -247,7 +247,6 @@ void TForm1::CreatePanels() {
   Panel6->setGeometry(4, 32, 158, 172);
   Panel6->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Panel6->setLineWidth(1);
-  Panel6->setContentsMargins(1, 1, 1, 1);  // the border width inside the single border
   Panel6->setAutoFillBackground(true);
   QPalette white = Panel6->palette();
   white.setColor(QPalette::Window, Qt::white);
@@ -255,7 +254,9 @@ void TForm1::CreatePanels() {
 
   PaintBox1 = new PaintBox(Panel6);
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-  PaintBox1->setGeometry(QRect(Panel6->contentsRect().topLeft(), QSize(GridWidth, GridHeight)));
+  // At the origin of the panel's client area, inside its border and border width.
+  const int inset = Panel6->frameWidth() + 1;
+  PaintBox1->setGeometry(inset, inset, GridWidth, GridHeight);
   PaintBox1->OnPaint = [this](QPainter& canvas) { PaintBox1Paint(canvas); };
   PaintBox1->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                                   int y) { PaintBox1MouseDown(button, shift, x, y); };
@@ -426,7 +427,7 @@ void TForm1::FollowScreenRatio() {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-    const int context = ActiveHelpContext();
+    const int context = ActiveHelpContext(qobject_cast<QWidget*>(watched));
     if (context != 0) ::ShowHelpContext(this, TextOfBytes(HelpFile), context);
     else ::ShowHelpContents(this, TextOfBytes(HelpFile));
     return true;

@@ -49,8 +49,9 @@ inline constexpr int MenuHelpContext = 7;
 inline constexpr int AboutHelpContext = 9;
 
 // The help context of the window or menu in use: the first one set on the active popup
-// menu, the active modal dialog or the focused control, or on their parents.
-int ActiveHelpContext();
+// menu, the control that receives the key (else the focused one) or the active modal
+// dialog, or on their parents.
+int ActiveHelpContext(QWidget* receiver = nullptr);
 void SetHelpContext(QObject* object, int context);
 
 class TForm1 : public QMainWindow {

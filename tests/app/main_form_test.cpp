@@ -1,0 +1,316 @@
+// The main window: start-up and end, layout, tool bar and menus, sounds, help contexts,
+// the missing font and the faults met during start-up.
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QtTest>
+
+#include "about_dialog.h"
+#include "form_fixture.h"
+#include "help.h"
+#include "select_year_dialog.h"
+
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<FormFixture> fx;
+
+  void WriteFixture() {
+    fx->folder.Write("Almaquin.ini",
+                     FormFixture::CrLf({"TBarSnd=tbar.wav", "CalSnd=cal.wav", "NotesSnd=notes.wav",
+                                        "ToDoSnd=todo.wav", "25121=Christmas"}));
+    fx->folder.Write("Aq2025.dat", FormFixture::CrLf({"[2912]", "\ttoday's note", "[3112]",
+                                                      "\tNew Year's Eve", "\tparty"}));
+    fx->folder.Write("Aq2026.dat", FormFixture::CrLf({"[0201]", "\tback to work"}));
+  }
+
+ private slots:
+  void init() { fx = std::make_unique<FormFixture>(); }
+  void cleanup() {
+    if (QWidget* help = HelpWindow()) delete help;
+    fx.reset();
+  }
+
+  void startUpSequence() {
+    WriteFixture();
+    TForm1& form = fx->Start(QDate(2025, 12, 29));
+    // Before the window is shown: today selected, reminders listed and announced.
+    QCOMPARE(QDate(TodayYear, TodayMonth, TodayDay), QDate(2025, 12, 29));
+    QCOMPARE(TodayIndex, 364);
+    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(2025, 12, 29));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Almaquin - Monday 29 December 2025"));
+    QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("today's note"));
+    QVERIFY(form.NoteClean);
+    QCOMPARE(form.RichEdit1->toPlainText(),
+             QStringLiteral(u"\u2022 IN 2 DAYS' TIME:\nNew Year's Eve\nparty\n"
+                            u"\u2022 IN 4 DAYS' TIME:\nback to work"));
+    QCOMPARE(fx->player.Played, std::vector<std::string>{"todo.wav"});
+    QVERIFY(!form.MonthBitmap().isNull());
+
+    ModalWatcher watcher;
+    form.show();
+    QTest::qWait(50);
+    QVERIFY(form.isVisible());
+    QVERIFY(watcher.Seen.empty());
+  }
+
+  void notesAreWrittenAtTheEnd() {
+    WriteFixture();
+    fx->Start(QDate(2025, 12, 29));
+    DayNotes[DayIndexOf(1, 12)] = NoteStct{1, "added"};
+    fx->form.reset();
+    QCOMPARE(fx->folder.Read("Aq2025.dat"),
+             FormFixture::CrLf({"[0112]", "\tadded", "[2912]", "\ttoday's note", "[3112]",
+                                "\tNew Year's Eve", "\tparty"}));
+  }
+
+  void window() {
+    TForm1& form = fx->Start(QDate(1999, 8, 21));
+    form.show();
+    QCOMPARE(form.centralWidget()->size(), QSize(478, 323));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(form.font().family(), QStringLiteral("Tahoma"));
+    QCOMPARE(form.font().pixelSize(), 11);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Almaquin - Saturday 21 August 1999"));
+    QCOMPARE(form.property("HelpContext").toInt(), 1);
+    QCOMPARE(form.menuBar(), form.MainMenu1);
+  }
+
+  void layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");  // in the parent's coordinates
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("CoolBar1") << "CoolBar1" << QRect(0, 0, 478, 30) << "" << true;
+    QTest::newRow("Panel6") << "Panel6" << QRect(4, 32, 158, 172) << "" << true;
+    QTest::newRow("PaintBox1") << "PaintBox1" << QRect(2, 2, 154, 168) << "" << true;
+    QTest::newRow("Memo3") << "Memo3" << QRect(4, 210, 158, 87) << "" << true;
+    QTest::newRow("Panel5") << "Panel5" << QRect(168, 32, 305, 265) << "" << true;
+    QTest::newRow("RichEdit1") << "RichEdit1" << QRect(0, 0, 305, 172) << "" << true;
+    QTest::newRow("Splitter1") << "Splitter1" << QRect(0, 172, 305, 6) << "" << true;
+    QTest::newRow("Memo2") << "Memo2" << QRect(0, 178, 305, 87) << "" << true;
+    QTest::newRow("Panel1") << "Panel1" << QRect(4, 302, 158, 20) << "Sunrise: when and where" << true;
+    QTest::newRow("Image1") << "Image1" << QRect(2, 2, 16, 16) << "" << true;
+    QTest::newRow("Label1") << "Label1" << QRect(24, 2, 129, 16) << "" << true;
+    QTest::newRow("Panel2") << "Panel2" << QRect(168, 302, 159, 20) << "Sunset: when and where" << true;
+    QTest::newRow("Image2") << "Image2" << QRect(2, 2, 16, 16) << "" << true;
+    QTest::newRow("Label2") << "Label2" << QRect(24, 2, 129, 16) << "" << true;
+    QTest::newRow("Panel3") << "Panel3" << QRect(330, 302, 20, 20) << "Daylight Saving: Off" << true;
+    QTest::newRow("Image3") << "Image3" << QRect(2, 2, 16, 16) << "" << true;
+    QTest::newRow("Panel4") << "Panel4" << QRect(352, 302, 20, 20) << "Moon phase" << true;
+    QTest::newRow("Image4") << "Image4" << QRect(2, 2, 16, 16) << "" << true;
+    QTest::newRow("SpeedButton1") << "SpeedButton1" << QRect(400, 302, 25, 20) << "Save note changes" << false;
+    QTest::newRow("SpeedButton2") << "SpeedButton2" << QRect(432, 302, 25, 20) << "Discard note changes" << false;
+  }
+  void layout() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, hint);
+    QFETCH(bool, visible);
+    TForm1& form = fx->Start(QDate(1999, 8, 21));
+    form.show();
+    auto* control = form.findChild<QWidget*>(name);
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->toolTip(), hint);
+    QCOMPARE(control->isVisible(), visible);
+  }
+
+  void controlSettings() {
+    TForm1& form = fx->Start(QDate(1999, 8, 21));
+    QVERIFY(form.Memo3->isReadOnly());
+    QVERIFY(form.RichEdit1->isReadOnly());
+    QCOMPARE(form.RichEdit1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(!form.Memo2->isReadOnly());
+    QCOMPARE(form.Memo2->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(form.ToolBar1->size(), QSize(461, 26));
+    QCOMPARE(form.Splitter1->cursor().shape(), Qt::SizeVerCursor);
+  }
+
+  void toolBar() {
+    TForm1& form = fx->Start(QDate(1999, 8, 21));
+    form.show();
+    const QStringList order = {"ToolButton1", "ToolButton2",  "ToolButton4",  "ToolButton5",
+                               "ToolButton3", "ToolButton6",  "ToolButton7",  "ToolButton8",
+                               "ToolButton12", "ToolButton10", "ToolButton9", "ToolButton13",
+                               "ToolButton11"};
+    const QStringList hints = {"Back one year", "Back one month", "Today", "Forward one month",
+                               "Forward one year", "", "Select year...", "", "Export HTML", "",
+                               "Options...", "", "Help"};
+    int right = 0;
+    for (int i = 0; i < order.size(); ++i) {
+      auto* item = form.ToolBar1->findChild<QWidget*>(order[i]);
+      QVERIFY2(item != nullptr, qPrintable(order[i]));
+      QVERIFY2(item->x() >= right, qPrintable(order[i] + " out of order"));
+      right = item->x() + item->width();
+      QVERIFY2(item->geometry().right() < form.ToolBar1->width(), qPrintable(order[i]));
+      QCOMPARE(item->toolTip(), hints[i]);
+      QCOMPARE(item->width(), hints[i].isEmpty() ? 8 : 30);
+    }
+  }
+
+  void menus_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("items");  // name=caption, separators as name=-
+    QTest::newRow("date") << "date" << "&Date"
+                          << QStringList{"by=Bac&k one Year", "bm=&Back one Month", "now=&Now",
+                                         "fm=&Forward one Month", "fy=Forwar&d one Year", "N1=-",
+                                         "sy=Select &Year..."};
+    QTest::newRow("tools") << "tools" << "&Tools"
+                           << QStringList{"exhtml=&Export HTML", "N3=-", "opt=&Options..."};
+    QTest::newRow("help") << "help" << "&Help"
+                          << QStringList{"cont=&Contents", "N2=-", "about=&About..."};
+  }
+  void menus() {
+    QFETCH(QString, menu);
+    QFETCH(QString, title);
+    QFETCH(QStringList, items);
+    TForm1& form = fx->Start(QDate(1999, 8, 21));
+    auto* m = form.MainMenu1->findChild<QMenu*>(menu);
+    QVERIFY(m != nullptr);
+    QCOMPARE(m->title(), title);
+    QCOMPARE(m->property("HelpContext").toInt(), 7);
+    QStringList seen;
+    for (QAction* action : m->actions()) {
+      seen << action->objectName() + '=' + (action->isSeparator() ? "-" : action->text());
+      QVERIFY(action->shortcut().isEmpty());
+    }
+    QCOMPARE(seen, items);
+    QCOMPARE(form.MainMenu1->actions().size(), 3);
+  }
+
+  void commandSounds_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<std::vector<std::string>>("played");
+    const std::vector<std::string> bar{"tbar.wav"};
+    const std::vector<std::string> none;
+    for (const char* button : {"ToolButton1", "ToolButton2", "ToolButton4", "ToolButton5",
+                               "ToolButton3", "ToolButton7", "ToolButton12", "ToolButton9"}) {
+      QTest::newRow(button) << button << bar;
+    }
+    QTest::newRow("help button plays nothing") << "ToolButton11" << none;
+    for (const char* item : {"by", "bm", "now", "fm", "fy", "sy", "exhtml", "opt", "cont", "about"}) {
+      QTest::newRow(item) << item << none;
+    }
+  }
+  void commandSounds() {
+    QFETCH(QString, control);
+    QFETCH(std::vector<std::string>, played);
+    WriteFixture();
+    TForm1& form = fx->Start(QDate(1999, 8, 21));
+    form.show();
+    fx->player.Played.clear();
+    ModalWatcher watcher;  // closes the dialogs the commands open
+    if (auto* button = form.findChild<QToolButton*>(control)) button->click();
+    else form.findChild<QAction*>(control)->trigger();
+    QCOMPARE(fx->player.Played, played);
+  }
+
+  void noSoundWithoutDevice() {
+    WriteFixture();
+    fx->player.Devices = 0;
+    TForm1& form = fx->Start(QDate(2025, 12, 29));  // reminders listed
+    form.show();
+    QVERIFY(!form.SoundAvailable);
+    form.ToolButton1->click();
+    QTest::mouseClick(form.PaintBox1, Qt::LeftButton, Qt::NoModifier, QPoint(30, 50));
+    QVERIFY(fx->player.Played.empty());
+  }
+
+  void aboutBox() {
+    TForm1& form = fx->Start(QDate(1999, 8, 21));
+    ModalWatcher watcher;
+    bool checked = false;
+    watcher.Then([&](QWidget* modal) {
+      auto* box = qobject_cast<TADlg*>(modal);
+      QVERIFY(box != nullptr);
+      QCOMPARE(box->windowTitle(), QStringLiteral("About"));
+      QCOMPARE(box->size(), QSize(359, 232));
+      QCOMPARE(box->Label1->text(), QStringLiteral("Version 1.20"));
+      QCOMPARE(box->PageControl1->tabText(0), QStringLiteral("Almaquin"));
+      QCOMPARE(box->PageControl1->geometry(), QRect(8, 8, 257, 217));
+      QCOMPARE(box->OKBtn->geometry(), QRect(276, 202, 75, 21));
+      QCOMPARE(box->Image1->geometry(), QRect(276, 30, 75, 164));
+      QVERIFY(box->OKBtn->isDefault());
+      QCOMPARE(ActiveHelpContext(), 9);
+      checked = true;
+      box->OKBtn->click();
+    });
+    form.about->trigger();
+    QVERIFY(checked);
+  }
+
+  void helpContexts() {
+    TForm1& form = fx->Start(QDate(1999, 8, 21));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.Memo2->setFocus();
+    QCOMPARE(ActiveHelpContext(), 1);
+
+    form.date->popup(form.mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(QApplication::activePopupWidget() == form.date);
+    QCOMPARE(ActiveHelpContext(), 7);
+    form.date->close();
+
+    ModalWatcher watcher;
+    int inDialog = -1;
+    watcher.Then([&](QWidget* modal) {
+      inDialog = ActiveHelpContext();
+      static_cast<QDialog*>(modal)->reject();
+    });
+    form.sy->trigger();
+    QCOMPARE(inDialog, 1);
+
+    // F1 opens the help window on the topic of the window in use.
+    QTest::keyClick(form.Memo2, Qt::Key_F1);
+    QCOMPARE(HelpWindowContext(), 1);
+  }
+
+  void missingFontEndsTheProgramAndWritesTheNotes() {
+    WriteFixture();
+    fx->form = std::make_unique<TForm1>(fx->Environment(QDate(2025, 12, 29), {"Arial", "tahoma"}));
+    QVERIFY(fx->form->FontMissing);
+    DayNotes[DayIndexOf(1, 12)] = NoteStct{1, "added"};
+    ModalWatcher watcher;
+    fx->form->show();
+    QVERIFY(!fx->form->isVisible());
+    QCOMPARE(watcher.Seen.size(), size_t{1});
+    QCOMPARE(watcher.Seen[0].Title, QStringLiteral("Fatal Error"));
+    QCOMPARE(watcher.Seen[0].Text, QStringLiteral("Required font not found: Tahoma"));
+    fx->form.reset();
+    QVERIFY(fx->folder.Read("Aq2025.dat").starts_with("[0112]\r\n\tadded\r\n"));
+  }
+
+  void startUpFaultsAreShownOnceTheWindowIsUp() {
+    // Something that exists under each name but cannot be read as a file.
+    std::filesystem::create_directory(fx->folder.File("Almaquin.ini"));
+    std::filesystem::create_directory(fx->folder.File("Aq2025.dat"));
+    ModalWatcher watcher;
+    TForm1& form = fx->Start(QDate(2025, 6, 15));
+    QTest::qWait(50);
+    QVERIFY(watcher.Seen.empty());
+    form.show();
+    QTRY_COMPARE(watcher.Seen.size(), size_t{2});
+    QCOMPARE(watcher.Seen[0].Title, QStringLiteral("Error"));
+    QVERIFY2(watcher.Seen[0].Text.contains("Almaquin.ini"), qPrintable(watcher.Seen[0].Text));
+    QVERIFY2(watcher.Seen[1].Text.contains("Aq2025.dat"), qPrintable(watcher.Seen[1].Text));
+    // The start-up went on: today is selected and drawn, the window is up.
+    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(2025, 6, 15));
+    QVERIFY(form.isVisible());
+    // A year whose notes could not be read takes no edits that would be lost.
+    QVERIFY(form.Memo2->isReadOnly());
+    form.hide();
+    form.show();
+    QTest::qWait(50);
+    QCOMPARE(watcher.Seen.size(), size_t{2});
+  }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "main_form_test.moc"
