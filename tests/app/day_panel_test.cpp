@@ -1,0 +1,257 @@
+// The panels of the selected day, the note editor and the reminders.
+#include <QTextBlock>
+#include <QtTest>
+
+#include "form_fixture.h"
+
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+namespace {
+
+QColor TextColor(const QWidget* control) { return control->palette().color(QPalette::Text); }
+
+// The reminder panel as lines, each marked with its look: "R_" red and underlined,
+// "K " black and plain.
+QStringList ReminderLines(const QTextEdit* edit) {
+  QStringList lines;
+  for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+    QTextCharFormat format = block.charFormat();
+    if (block.begin() != block.end()) format = block.begin().fragment().charFormat();
+    const bool red = format.foreground().color() == QColor(255, 0, 0);
+    const bool black = format.foreground().color() == QColor(Qt::black);
+    const QString look = red && format.fontUnderline()    ? "R_"
+                         : black && !format.fontUnderline() ? "K "
+                                                            : "? ";
+    lines << look + block.text();
+  }
+  if (lines == QStringList{"K "} || lines == QStringList{"? "}) return {};  // an empty panel
+  return lines;
+}
+
+}  // namespace
+
+class DayPanelTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<FormFixture> fx;
+
+  TForm1& Start(QDate today, std::initializer_list<const char*> config = {}) {
+    std::vector<const char*> lines = {"NotesSnd=notes.wav", "ToDoSnd=todo.wav"};
+    lines.insert(lines.end(), config);
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\r\n";
+    fx->folder.Write("Almaquin.ini", text);
+    TForm1& form = fx->Start(today);
+    fx->player.Played.clear();
+    return form;
+  }
+
+  void Select(TForm1& form, QDate date) {
+    SelectDate(date.day(), date.month(), date.year());
+    form.UpdateDisplay();
+  }
+
+ private slots:
+  void init() { fx = std::make_unique<FormFixture>(); }
+  void cleanup() { fx.reset(); }
+
+  void editSaveAndDiscard() {
+    fx->folder.Write("Aq1999.dat", FormFixture::CrLf({"[1208]", "\tstored"}));
+    TForm1& form = Start(QDate(1999, 8, 20));
+    Select(form, QDate(1999, 8, 12));
+    QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("stored"));
+    QVERIFY(form.NoteClean);
+    QCOMPARE(TextColor(form.Memo2), QColor(Qt::black));
+
+    QTest::keyClicks(form.Memo2, "x");
+    QVERIFY(!form.NoteClean);
+    QVERIFY(form.SpeedButton1->isVisibleTo(&form));
+    QVERIFY(form.SpeedButton2->isVisibleTo(&form));
+    QCOMPARE(TextColor(form.Memo2), QColor(0, 0, 255));
+
+    form.SpeedButton2->click();  // discard
+    QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("stored"));
+    QVERIFY(form.NoteClean);
+    QVERIFY(!form.SpeedButton1->isVisibleTo(&form));
+    QVERIFY(!form.SpeedButton2->isVisibleTo(&form));
+    QCOMPARE(TextColor(form.Memo2), QColor(Qt::black));
+    QCOMPARE(DayNotes[DayIndexOf(12, 8)].Text, "stored");
+
+    // Save a note of three lines, the middle one empty, on the 13th: the day gets its
+    // underline in the grid, trailing blanks are not stored.
+    Select(form, QDate(1999, 8, 13));
+    const QImage before = form.MonthBitmap().toImage();
+    form.Memo2->setPlainText(QStringLiteral("first\n\nthird  \n\n"));
+    QVERIFY(!form.NoteClean);
+    form.SpeedButton1->click();
+    QCOMPARE(DayNotes[DayIndexOf(13, 8)].HasNote, 1);
+    QCOMPARE(DayNotes[DayIndexOf(13, 8)].Text, "first\r\n\r\nthird");
+    QVERIFY(form.NoteClean);
+    QVERIFY(!form.SpeedButton1->isVisibleTo(&form));
+    QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("first\n\nthird"));
+    QVERIFY(form.MonthBitmap().toImage() != before);
+    QCOMPARE(fx->player.Played, std::vector<std::string>{"notes.wav"});
+  }
+
+  void blankNoteRemovesTheNoteAndItsReminder() {
+    fx->folder.Write("Aq1999.dat", FormFixture::CrLf({"[1208]", "\tsoon"}));
+    TForm1& form = Start(QDate(1999, 8, 10));
+    QCOMPARE(ReminderLines(form.RichEdit1),
+             (QStringList{QString::fromUtf8("R_\u2022 IN 2 DAYS' TIME:"), "K soon"}));
+    Select(form, QDate(1999, 8, 12));
+    const QImage underlined = form.MonthBitmap().toImage();
+    form.Memo2->setPlainText(QStringLiteral("  \n\t\n "));
+    form.SpeedButton1->click();
+    QCOMPARE(DayNotes[DayIndexOf(12, 8)].HasNote, 0);
+    QCOMPARE(DayNotes[DayIndexOf(12, 8)].Text, "");
+    QCOMPARE(ReminderLines(form.RichEdit1), QStringList());
+    QVERIFY(form.MonthBitmap().toImage() != underlined);
+    QCOMPARE(fx->player.Played, std::vector<std::string>{"notes.wav"});
+  }
+
+  void saveUpdatesTheReminders_data() {
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QStringList>("reminders");
+    QTest::addColumn<std::vector<std::string>>("played");
+    const std::vector<std::string> both{"todo.wav", "notes.wav"};
+    const std::vector<std::string> notesOnly{"notes.wav"};
+    const QString bullet = QString::fromUtf8("R_\u2022 ");
+    QTest::newRow("day after tomorrow")
+        << QDate(1999, 8, 10) << QDate(1999, 8, 12)
+        << QStringList{bullet + "IN 2 DAYS' TIME:", "K new", "K line"} << both;
+    QTest::newRow("a week ahead")
+        << QDate(1999, 8, 10) << QDate(1999, 8, 17)
+        << QStringList{bullet + "IN A WEEK'S TIME:", "K new", "K line"} << both;
+    QTest::newRow("tomorrow in the next month")
+        << QDate(1999, 8, 31) << QDate(1999, 9, 1)
+        << QStringList{bullet + "TOMORROW:", "K new", "K line"} << both;
+    QTest::newRow("in the next year")
+        << QDate(1999, 12, 30) << QDate(2000, 1, 2)
+        << QStringList{bullet + "IN 3 DAYS' TIME:", "K new", "K line"} << both;
+    QTest::newRow("today") << QDate(1999, 8, 10) << QDate(1999, 8, 10) << QStringList() << notesOnly;
+    QTest::newRow("yesterday") << QDate(1999, 8, 10) << QDate(1999, 8, 9) << QStringList() << notesOnly;
+    QTest::newRow("eight days ahead") << QDate(1999, 8, 10) << QDate(1999, 8, 18) << QStringList() << notesOnly;
+  }
+  void saveUpdatesTheReminders() {
+    QFETCH(QDate, today);
+    QFETCH(QDate, day);
+    QFETCH(QStringList, reminders);
+    QFETCH(std::vector<std::string>, played);
+    TForm1& form = Start(today);
+    Select(form, day);
+    form.Memo2->setPlainText(QStringLiteral("new\nline"));
+    form.SpeedButton1->click();
+    QCOMPARE(ReminderLines(form.RichEdit1), reminders);
+    QCOMPARE(fx->player.Played, played);
+  }
+
+  void remindersInSlotOrder() {
+    TForm1& form = Start(QDate(1999, 8, 10));
+    for (int i = 1; i <= 7; ++i) UpcomingNotes[i] = NoteStct{1, "note " + std::to_string(i)};
+    UpcomingNotes[3] = NoteStct{1, "two\r\n\r\nparagraphs"};
+    UpcomingNotes[5] = NoteStct{};
+    form.ShowReminders();
+    const QString bullet = QString::fromUtf8("R_\u2022 ");
+    QCOMPARE(ReminderLines(form.RichEdit1),
+             (QStringList{bullet + "TOMORROW:", "K note 1",
+                          bullet + "IN 2 DAYS' TIME:", "K note 2",
+                          bullet + "IN 3 DAYS' TIME:", "K two", "K ", "K paragraphs",
+                          bullet + "IN 4 DAYS' TIME:", "K note 4",
+                          bullet + "IN 6 DAYS' TIME:", "K note 6",
+                          bullet + "IN A WEEK'S TIME:", "K note 7"}));
+    QCOMPARE(fx->player.Played, std::vector<std::string>{"todo.wav"});
+  }
+
+  void remindersAcrossTheYearEnd_data() {
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QStringList>("reminders");
+    const QString bullet = QString::fromUtf8("R_\u2022 ");
+    QTest::newRow("29 December") << QDate(2025, 12, 29)
+                                 << QStringList{bullet + "IN 2 DAYS' TIME:", "K eve",
+                                                bullet + "IN 3 DAYS' TIME:", "K first",
+                                                bullet + "IN 4 DAYS' TIME:", "K second"};
+    QTest::newRow("31 December") << QDate(2025, 12, 31)
+                                 << QStringList{bullet + "TOMORROW:", "K first",
+                                                bullet + "IN 2 DAYS' TIME:", "K second",
+                                                bullet + "IN A WEEK'S TIME:", "K seventh"};
+    QTest::newRow("30 November: no look past the year")
+        << QDate(2025, 11, 30) << QStringList{};
+  }
+  void remindersAcrossTheYearEnd() {
+    QFETCH(QDate, today);
+    QFETCH(QStringList, reminders);
+    fx->folder.Write("Aq2025.dat", FormFixture::CrLf({"[3112]", "\teve"}));
+    fx->folder.Write("Aq2026.dat", FormFixture::CrLf({"[0101]", "\tfirst", "[0201]", "\tsecond",
+                                                      "[0701]", "\tseventh", "[0801]", "\teighth"}));
+    TForm1& form = Start(today);
+    QCOMPARE(ReminderLines(form.RichEdit1), reminders);
+  }
+
+  void recurrenceList_data() {
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("red");
+    QTest::newRow("moveable before fixed, holiday")
+        << QDate(1999, 9, 6) << QStringList{"Labor Day", "Fixed"} << true;
+    QTest::newRow("quoted name is one line")
+        << QDate(1999, 7, 5) << QStringList{"Two words", "More"} << false;
+    QTest::newRow("unquoted name splits at blanks")
+        << QDate(1999, 7, 6) << QStringList{"Two", "words"} << false;
+    QTest::newRow("plain weekday") << QDate(1999, 7, 7) << QStringList{} << false;
+    QTest::newRow("every Sunday red") << QDate(1999, 7, 4) << QStringList{} << true;
+    QTest::newRow("fixed holiday") << QDate(1999, 7, 8) << QStringList{"Feast"} << true;
+  }
+  void recurrenceList() {
+    QFETCH(QDate, day);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, red);
+    TForm1& form = Start(QDate(1999, 8, 10),
+                         {"42091=\"Labor Day\"", "06090=Fixed", "05070=\"Two words\",More",
+                          "06070=Two words", "08071=Feast"});
+    Select(form, day);
+    QCOMPARE(form.Memo3->toPlainText(), lines.join('\n'));
+    QCOMPARE(TextColor(form.Memo3), red ? QColor(255, 0, 0) : QColor(Qt::black));
+  }
+
+  void statusRow_data() {
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("saving");
+    QTest::newRow("summer") << QDate(1999, 7, 15) << "Daylight Saving: On";
+    QTest::newRow("winter") << QDate(1999, 1, 15) << "Daylight Saving: Off";
+    QTest::newRow("first day without") << QDate(1999, 10, 31) << "Daylight Saving: Off";
+  }
+  void statusRow() {
+    QFETCH(QDate, day);
+    QFETCH(QString, saving);
+    TForm1& form = Start(QDate(1999, 8, 10),
+                         {"Latitude=41.9", "Longitude=12.5", "TZone=1", "DSTBegin=5103",
+                          "DSTEnd=5110"});
+    Select(form, day);
+    QCOMPARE(form.Panel3->toolTip(), saving);
+    QCOMPARE(form.windowTitle(), QString::fromStdString(WindowCaption));
+    QCOMPARE(form.Label1->text(), QString::fromStdString(SunriseText));
+    QCOMPARE(form.Label2->text(), QString::fromStdString(SunsetText));
+    QVERIFY(!form.Label1->text().isEmpty());
+    QCOMPARE(form.Image4->pixmap().toImage(), form.ImageList3[MoonPhaseTable[SelDay]].toImage());
+    QVERIFY(!form.Image3->pixmap().isNull());
+  }
+
+  void doubleClickRestoresTheReminderHeight() {
+    TForm1& form = Start(QDate(1999, 8, 10));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mousePress(form.Splitter1, Qt::LeftButton, Qt::NoModifier, QPoint(10, 3));
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 43), form.Splitter1->mapToGlobal(QPointF(10, 43)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.Splitter1, &move);
+    QTest::mouseRelease(form.Splitter1, Qt::LeftButton, Qt::NoModifier, QPoint(10, 43));
+    QTRY_COMPARE(form.RichEdit1->height(), 212);
+    QTest::mouseDClick(form.Memo2->viewport(), Qt::LeftButton);
+    QTRY_COMPARE(form.RichEdit1->height(), 172);
+    QCOMPARE(form.Memo2->y(), 178);
+  }
+};
+
+QTEST_MAIN(DayPanelTest)
+#include "day_panel_test.moc"
