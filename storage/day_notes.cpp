@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,11 +25,37 @@ constexpr const char* CrLf = "\r\n";
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-std::size_t TrimmedLength(const std::string& text) {
+std::size_t TrimmedLength(std::string_view text) {
   std::size_t n = text.size();
   while (n > 0 && IsBlank(text[n - 1])) --n;
   return n;
 }
+
+// The lines of a text one at a time, without copying them: CR LF, a lone CR and a lone
+// LF each end a line, and a last line without a line end counts. A file of nothing but
+// line ends then costs no memory per line.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text) : text_(text) {}
+  bool AtEnd() const { return pos_ == text_.size(); }
+  bool NextLineBeginsWith(char c) const { return !AtEnd() && text_[pos_] == c; }
+  // The line at the cursor without its line end; the cursor moves past both.
+  std::string_view Take() {
+    const std::size_t start = pos_;
+    const std::size_t end = text_.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      pos_ = text_.size();
+      return text_.substr(start);
+    }
+    const bool crLf = text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n';
+    pos_ = end + (crLf ? 2 : 1);
+    return text_.substr(start, end - start);
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
 
 // Two characters read as a number; anything but two decimal digits reads as 0, which
 // no header filter accepts.
@@ -40,7 +67,7 @@ int TwoDigitNumber(char tens, char ones) {
 
 // A header candidate: "[" and five more characters once trailing blanks are gone. The
 // sixth character is not examined.
-bool ReadHeader(const std::string& line, int& day, int& month) {
+bool ReadHeader(std::string_view line, int& day, int& month) {
   if (line.empty() || line[0] != '[' || TrimmedLength(line) != 6) return false;
   day = TwoDigitNumber(line[1], line[2]);
   month = TwoDigitNumber(line[3], line[4]);
@@ -60,22 +87,21 @@ struct NoteBlock {
 
 // The day blocks of a notes file whose headers pass the filter, in file order; every
 // line that fits no block is skipped.
-std::vector<NoteBlock> ParseNotes(const std::string& content, bool (*accept)(int, int),
+std::vector<NoteBlock> ParseNotes(std::string_view content, bool (*accept)(int, int),
                                   int slotBase) {
-  const std::vector<std::string> lines = SplitLines(content);
   std::vector<NoteBlock> blocks;
-  std::size_t i = 0;
-  while (i < lines.size()) {
+  LineCursor lines(content);
+  while (!lines.AtEnd()) {
     int day = 0, month = 0;
-    if (!ReadHeader(lines[i++], day, month) || !accept(day, month)) continue;
+    if (!ReadHeader(lines.Take(), day, month) || !accept(day, month)) continue;
     std::string text;
     bool firstLine = true;
     // A line that begins with "[" ends the block and is examined as a header in turn.
-    for (; i < lines.size() && (lines[i].empty() || lines[i][0] != '['); ++i) {
-      const std::string& line = lines[i];
+    while (!lines.AtEnd() && !lines.NextLineBeginsWith('[')) {
+      const std::string_view line = lines.Take();
       if (line.empty() || line[0] != Tab) continue;
       if (!firstLine) text += CrLf;
-      text.append(line, 1);
+      text += line.substr(1);
       firstLine = false;
     }
     text.resize(TrimmedLength(text));
@@ -106,9 +132,9 @@ std::string NotesFileContent() {
     std::snprintf(header, sizeof header, "[%02d%02d]", day, month);
     content += header;
     content += CrLf;
-    for (const std::string& line : SplitLines(note.Text)) {
+    for (LineCursor lines(note.Text); !lines.AtEnd();) {
       content += Tab;
-      content += line;
+      content += lines.Take();
       content += CrLf;
     }
   }
