@@ -1,0 +1,62 @@
+// One running copy: a program started while another runs shows no window, asks the first
+// to come to the front and ends with exit code 0.
+#include <QProcess>
+#include <QtTest>
+#include <filesystem>
+
+#include "single_instance.h"
+#include "temp_folder.h"
+
+class SingleInstanceTest : public QObject {
+  Q_OBJECT
+
+  // The program runs from its own folder, where it keeps its files.
+  TempFolder programFolder;
+  TempFolder runtimeFolder;
+  QString program;
+
+  void Launch(QProcess& process) {
+    process.setProgram(program);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    QVERIFY(process.waitForStarted());
+  }
+
+ private slots:
+  void initTestCase() {
+    // A copy that the user runs meanwhile holds the name in the real runtime folder.
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtimeFolder.Dir()));
+    program = QString::fromStdString(programFolder.File("Almaquin"));
+    std::filesystem::copy_file(ALMAQUIN_EXE, program.toStdString());
+  }
+
+  void laterCopyAsksTheFirstToComeForward() {
+    SingleInstance first(QStringLiteral("YourMutexName"));
+    QVERIFY(first.IsFirst());
+    int raised = 0;
+    connect(&first, &SingleInstance::RaiseRequested, this, [&] { ++raised; });
+    QProcess later;
+    Launch(later);
+    QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, 15000);
+    QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(later.exitCode(), 0);
+    QCOMPARE(raised, 1);
+  }
+
+  void secondProgramEndsWhileTheFirstRuns() {
+    QProcess first;
+    Launch(first);
+    QTest::qWait(1000);  // the first copy takes the name during its start
+    QCOMPARE(first.state(), QProcess::Running);
+    QProcess second;
+    Launch(second);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 15000);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished();
+  }
+};
+
+QTEST_MAIN(SingleInstanceTest)
+#include "single_instance_test.moc"
