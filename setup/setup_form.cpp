@@ -45,13 +45,16 @@ QPushButton* Button(QWidget* parent, const QString& caption, int left) {
   return button;
 }
 
-QString TextOfPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
+QString TextOfPath(const std::string& path) {
+  return QFile::decodeName(path.c_str());
+}
 
 }  // namespace
 
 SetupEnvironment SystemSetupEnvironment() {
   SetupEnvironment environment;
-  environment.ExeDir = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
+  environment.ExeDir =
+      QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
   environment.SystemDir = SystemDirectoryOf(environment.ExeDir);
   environment.DriveRoot = DriveRoot().string();
   environment.StartDetached = [](const ProgramCall& call, QString* error) {
@@ -191,7 +194,9 @@ void TForm1::Button2Click() {
   if (outcome == NextOutcome::InstallPressed) InstallStep();
 }
 
-void TForm1::Button3Click() { close(); }
+void TForm1::Button3Click() {
+  close();
+}
 
 void TForm1::ShowError(const QString& text) {
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Almaquin Setup"), text, QMessageBox::Ok,
@@ -204,7 +209,7 @@ void TForm1::InstallStep() {
   try {
     command = PrepareInstallation(ComboBox1->currentIndex() == 0, CheckBox2->isChecked(),
                                   environment_.DriveRoot);
-  } catch (const FileFault& fault) {
+  } catch (const std::exception& fault) {
     ShowError(QString::fromLocal8Bit(fault.what()));
     return;
   }

@@ -40,6 +40,7 @@ std::string SystemDirectoryOf(const std::string& exeDir) {
   return (folder.parent_path() / "system").string();
 }
 
+// clang-format off
 std::vector<std::string> BaseConfigurationLines(bool usa) {
   std::vector<std::string> lines{
       "DSTBegin=5103",
@@ -55,15 +56,15 @@ std::vector<std::string> BaseConfigurationLines(bool usa) {
   };
   if (usa) {
     lines.insert(lines.end(), {
-                                  R"(04071="Independence Day")",
-                                  R"(11111="Veterans' Day")",
-                                  R"(62011="Martin Luther King Jr Day")",
-                                  R"(62021="Presidents' Day")",
-                                  R"(82051="Memorial Day")",
-                                  R"(42091="Labor Day")",
-                                  R"(52101="Columbus Day")",
-                                  "75111=Thanksgiving",
-                              });
+        R"(04071="Independence Day")",
+        R"(11111="Veterans' Day")",
+        R"(62011="Martin Luther King Jr Day")",
+        R"(62021="Presidents' Day")",
+        R"(82051="Memorial Day")",
+        R"(42091="Labor Day")",
+        R"(52101="Columbus Day")",
+        "75111=Thanksgiving",
+    });
   }
   return lines;
 }
@@ -117,24 +118,27 @@ std::vector<std::string> InstallerScriptLines(short installerDll, bool runAtStar
   if (installerDll == 2) lines.push_back(UninstallLineSetupapi);
   if (runAtStartup) lines.push_back(RunLine);
   lines.insert(lines.end(), {
-                                "",
-                                "[Almaquin.Ini.Add]",
-                                R"(setup.ini, progman.groups,,"group1=Almaquin")",
-                                R"(setup.ini, group1,, ""Almaquin","%24%\Progra~1\Almaquin\Almaquin.exe"")",
-                                "",
-                                "[Almaquin.Ini.Del]",
-                                R"(setup.ini, progman.groups,,"group1=Almaquin")",
-                                R"(setup.ini, group1,,"Almaquin")",
-                                "",
-                            });
+      "",
+      "[Almaquin.Ini.Add]",
+      R"(setup.ini, progman.groups,,"group1=Almaquin")",
+      R"(setup.ini, group1,, ""Almaquin","%24%\Progra~1\Almaquin\Almaquin.exe"")",
+      "",
+      "[Almaquin.Ini.Del]",
+      R"(setup.ini, progman.groups,,"group1=Almaquin")",
+      R"(setup.ini, group1,,"Almaquin")",
+      "",
+  });
   return lines;
 }
+// clang-format on
 
 std::string LaunchCommand(short installerDll, const std::string& exeDir) {
-  const char* library = installerDll == 1 ? "setupx.dll" : installerDll == 2 ? "setupapi.dll" : nullptr;
-  if (library == nullptr) return {};
-  return std::string("rundll32.exe ") + library + ",InstallHinfSection DefaultInstall 132 " +
-         exeDir + "Almaquin.inf";
+  std::string library;
+  if (installerDll == 1) library = "setupx.dll";
+  if (installerDll == 2) library = "setupapi.dll";
+  if (library.empty()) return {};
+  return "rundll32.exe " + library + ",InstallHinfSection DefaultInstall 132 " + exeDir +
+         "Almaquin.inf";
 }
 
 std::string EarlierConfigurationPath(const std::string& driveRoot) {
@@ -147,7 +151,8 @@ void WriteInstallerScript(bool runAtStartup) {
 }
 
 std::string PrepareInstallation(bool usa, bool runAtStartup, const std::string& driveRoot) {
-  const auto earlier = ReadFileIfPresent(EarlierConfigurationPath(driveRoot), MaxConfigurationBytes);
+  const auto earlier =
+      ReadFileIfPresent(EarlierConfigurationPath(driveRoot), MaxConfigurationBytes);
   const auto lines = earlier ? SplitTextLines(*earlier) : BaseConfigurationLines(usa);
   ReplaceFileContent(ExeDir + "Almaquin.ini", JoinCrLf(lines));
   WriteInstallerScript(runAtStartup);

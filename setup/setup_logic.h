@@ -49,8 +49,8 @@ std::string PrepareInstallation(bool usa, bool runAtStartup, const std::string& 
 inline constexpr int PageCount = 3;
 
 struct WizardPages {
-  int PageIndex = 0;   // the page number; PageCount once Install was pressed
-  int ShownPage = 0;   // the page on screen
+  int PageIndex = 0;  // the page number; PageCount once Install was pressed
+  int ShownPage = 0;  // the page on screen
   bool BackVisible = false;
   std::string NextCaption = "&Next";
 };

@@ -13,8 +13,8 @@ constexpr int HorizonY = 190;  // the welcome texts start below it at x >= 192
 
 const QColor CalendarRed(200, 24, 24);
 
-// A calendar page in the rectangle: a red head band over seven columns of days, the
-// Sundays (the first column) in red and one day ringed.
+// A calendar page in the rectangle: two binder rings on a red head band, the weekday
+// letters, then the days, the Sundays (the first column) in red and one day ringed.
 void DrawCalendarPage(QPainter& painter, const QRectF& page, bool withNumbers) {
   painter.save();
   painter.setPen(Qt::NoPen);
@@ -30,18 +30,37 @@ void DrawCalendarPage(QPainter& painter, const QRectF& page, bool withNumbers) {
   painter.drawRect(QRectF(page.left(), page.top() + band / 2, page.width(), band / 2));
 
   const qreal cellWidth = page.width() / 7.0;
-  const qreal cellHeight = (page.height() - band) / 6.5;
+  const int rows = withNumbers ? 7 : 6;  // the icon has no room for the weekday letters
+  const qreal cellHeight = (page.height() - band) / (rows + 0.3);
+  qreal top = page.top() + band + cellHeight * 0.15;
   if (withNumbers) {
+    // Binder rings through the band.
+    painter.setPen(QPen(QColor(90, 90, 90), 3, Qt::SolidLine, Qt::RoundCap));
+    for (const qreal x : {page.left() + page.width() * 0.3, page.left() + page.width() * 0.7})
+      painter.drawLine(QPointF(x, page.top() - 6), QPointF(x, page.top() + band * 0.35));
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(static_cast<int>(cellHeight * 0.5));
+    font.setPixelSize(static_cast<int>(band * 0.4));
     font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(page.left(), page.top() + band * 0.3, page.width(), band * 0.7),
+                     Qt::AlignCenter, QStringLiteral("ALMAQUIN"));
+    font.setPixelSize(static_cast<int>(cellWidth * 0.48));
+    painter.setFont(font);
+    const char letters[] = "SMTWTFS";
+    for (int column = 0; column < 7; ++column) {
+      painter.setPen(column == 0 ? CalendarRed : QColor(90, 90, 90));
+      painter.drawText(QRectF(page.left() + column * cellWidth, top, cellWidth, cellHeight),
+                       Qt::AlignCenter, QString(QChar(letters[column])));
+    }
+    top += cellHeight;
+    font.setBold(false);
     painter.setFont(font);
   }
   const int firstColumn = 3;  // a month that starts on a Wednesday
   for (int day = 1; day <= 31; ++day) {
     const int cell = firstColumn + day - 1;
-    const QRectF box(page.left() + (cell % 7) * cellWidth,
-                     page.top() + band + cellHeight * 0.3 + (cell / 7) * cellHeight, cellWidth,
+    const QRectF box(page.left() + (cell % 7) * cellWidth, top + (cell / 7) * cellHeight, cellWidth,
                      cellHeight);
     const QColor ink = cell % 7 == 0 ? CalendarRed : QColor(40, 40, 40);
     if (withNumbers) {
@@ -50,8 +69,8 @@ void DrawCalendarPage(QPainter& painter, const QRectF& page, bool withNumbers) {
     } else {
       painter.setPen(Qt::NoPen);
       painter.setBrush(ink);
-      painter.drawRect(QRectF(box.center().x() - cellWidth * 0.25, box.center().y() - 1,
-                              cellWidth * 0.5, 2));
+      painter.drawRect(
+          QRectF(box.center().x() - cellWidth * 0.25, box.center().y() - 1, cellWidth * 0.5, 2));
     }
     if (day == 17) {
       painter.setBrush(Qt::NoBrush);

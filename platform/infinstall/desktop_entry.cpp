@@ -32,12 +32,18 @@ std::string DesktopStringValue(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\r') out += "\\r";
-    else if (c == ' ' && i == 0) out += "\\s";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == ' ' && i == 0)
+      out += "\\s";
+    else
+      out += c;
   }
   return out;
 }
@@ -54,7 +60,8 @@ std::string DesktopEntryText(const DesktopEntry& entry) {
   text += "Version=1.0\n";
   text += "Name=" + DesktopStringValue(entry.Name) + "\n";
   text += "Exec=" + DesktopExecValue(entry.Call) + "\n";
-  if (!entry.WorkingFolder.empty()) text += "Path=" + DesktopStringValue(entry.WorkingFolder) + "\n";
+  if (!entry.WorkingFolder.empty())
+    text += "Path=" + DesktopStringValue(entry.WorkingFolder) + "\n";
   text += "Terminal=false\n";
   if (!entry.Actions.empty()) {
     text += "Actions=";

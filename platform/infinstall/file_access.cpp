@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) {
+  return std::strerror(error);
+}
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, const std::string& why) {
   throw FileFault("Cannot " + what + " file \"" + path + "\". " + why + ".");

@@ -5,7 +5,9 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // The line without its comment and without the blanks that end it; `continues` is set
 // when it ends in the '\' that joins the next line.
@@ -85,9 +87,8 @@ InfFile InfFile::Parse(const std::string& text) {
     if (start == code.size()) continue;
     if (code[start] == '[') {
       const auto close = code.find(']', start);
-      const std::string name = FieldOf(code.substr(start + 1, close == std::string::npos
-                                                                  ? std::string::npos
-                                                                  : close - start - 1));
+      const std::string name = FieldOf(code.substr(
+          start + 1, close == std::string::npos ? std::string::npos : close - start - 1));
       current = nullptr;
       for (auto& section : inf.sections_)
         if (SameNameNoCase(section.Name, name)) current = &section;

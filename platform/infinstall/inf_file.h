@@ -14,9 +14,9 @@
 #include <vector>
 
 struct InfLine {
-  int Number = 0;    // line number in the file, for messages
+  int Number = 0;  // line number in the file, for messages
   bool HasKey = false;
-  std::string Key;   // quotes removed
+  std::string Key;  // quotes removed
   std::vector<std::string> Fields;
 };
 

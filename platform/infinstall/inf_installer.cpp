@@ -41,9 +41,10 @@ bool IsNumber(const std::string& text) {
 
 // The registry's name of a root key as the scripts abbreviate it; "" when not supported.
 std::string RootKeyName(const std::string& root) {
-  static const std::pair<const char*, const char*> roots[] = {
-      {"HKLM", "HKEY_LOCAL_MACHINE"}, {"HKCU", "HKEY_CURRENT_USER"},
-      {"HKCR", "HKEY_CLASSES_ROOT"},  {"HKU", "HKEY_USERS"}};
+  static const std::pair<const char*, const char*> roots[] = {{"HKLM", "HKEY_LOCAL_MACHINE"},
+                                                              {"HKCU", "HKEY_CURRENT_USER"},
+                                                              {"HKCR", "HKEY_CLASSES_ROOT"},
+                                                              {"HKU", "HKEY_USERS"}};
   for (const auto& [shortName, longName] : roots)
     if (SameNameNoCase(root, shortName) || SameNameNoCase(root, longName)) return longName;
   return {};
@@ -61,8 +62,7 @@ std::string UninstallNameOf(const std::string& key) {
   const auto slash = key.find('\\');
   if (slash == std::string::npos) return {};
   const std::string below = key.substr(slash + 1);
-  if (below.size() <= tail.size() || !SameNameNoCase(below.substr(0, tail.size()), tail))
-    return {};
+  if (below.size() <= tail.size() || !SameNameNoCase(below.substr(0, tail.size()), tail)) return {};
   const std::string name = below.substr(tail.size());
   return name.find('\\') == std::string::npos ? name : std::string();
 }
@@ -97,9 +97,9 @@ class Installation {
 
  private:
   struct Folder {
-    fs::path Base;                  // the folder of the directory number
+    fs::path Base;                   // the folder of the directory number
     std::vector<std::string> Below;  // the names of the folder below it
-    fs::path Path;                  // where it is on the drive
+    fs::path Path;                   // where it is on the drive
   };
   struct FileJob {
     fs::path Source;  // copies only
@@ -134,10 +134,10 @@ class Installation {
   const InstallerPlaces& places_;
   InstallReport& report_;
   std::optional<RegistryFile> registry_;
-  std::map<std::string, std::optional<std::string>> runChanges_;  // value name -> command
-  std::map<std::string, std::string> runNames_;                  // lower case -> as written
+  std::map<std::string, std::optional<std::string>> runChanges_;      // value name -> command
+  std::map<std::string, std::string> runNames_;                       // lower case -> as written
   std::vector<std::pair<std::string, std::string>> uninstallsAdded_;  // program, command
-  std::map<std::string, std::string> groups_;                        // group key -> name
+  std::map<std::string, std::string> groups_;                         // group key -> name
 };
 
 std::optional<std::string> Installation::StringsText(const std::string& key) const {
@@ -201,9 +201,8 @@ std::optional<Installation::Folder> Installation::DestinationOf(const std::strin
     return std::nullopt;
   }
   const std::string id = Trimmed(fields[0]);
-  const auto baseNames = IsNumber(id) && id.size() < 6
-                             ? FolderNamesOfDirectoryId(std::stoi(id))
-                             : std::optional<std::vector<std::string>>();
+  const auto baseNames = IsNumber(id) && id.size() < 6 ? FolderNamesOfDirectoryId(std::stoi(id))
+                                                       : std::optional<std::vector<std::string>>();
   if (!baseNames) {
     Error(line, "the directory number \"" + id + "\" of " + listName + " is not supported");
     return std::nullopt;
@@ -365,7 +364,8 @@ void Installation::AddRegistryLine(const InfLine& line) {
     return;
   }
   constexpr unsigned long NoClobber = 0x2, TypeMask = 0xFFFF0001, DwordType = 0x00010001;
-  if ((flags & ~(TypeMask | NoClobber)) != 0 || ((flags & TypeMask) != 0 && (flags & TypeMask) != DwordType)) {
+  if ((flags & ~(TypeMask | NoClobber)) != 0 ||
+      ((flags & TypeMask) != 0 && (flags & TypeMask) != DwordType)) {
     Error(line.Number, "the registry flags " + flagsText + " are not supported");
     return;
   }
@@ -431,7 +431,8 @@ void Installation::ChangeRegistry(const std::vector<std::string>& deleting,
         Error(0, "the section [" + list + "] is missing");
         continue;
       }
-      for (const auto& line : section->Lines) add ? AddRegistryLine(line) : DeleteRegistryLine(line);
+      for (const auto& line : section->Lines)
+        add ? AddRegistryLine(line) : DeleteRegistryLine(line);
     }
   const fs::path file = RegistryFileOf(places_.DriveRoot);
   try {
@@ -572,8 +573,11 @@ void Installation::RemoveDesktopEntry(const fs::path& file) {
 void Installation::Run(const InfSection& section) {
   std::vector<std::string> copyLists, deleteLists, addRegs, delRegs, iniLists;
   const std::pair<const char*, std::vector<std::string>*> directives[] = {
-      {"CopyFiles", &copyLists}, {"DelFiles", &deleteLists}, {"AddReg", &addRegs},
-      {"DelReg", &delRegs},      {"UpdateInis", &iniLists}};
+      {"CopyFiles", &copyLists},
+      {"DelFiles", &deleteLists},
+      {"AddReg", &addRegs},
+      {"DelReg", &delRegs},
+      {"UpdateInis", &iniLists}};
   for (const auto& line : section.Lines) {
     if (!line.HasKey) continue;
     bool known = false;
@@ -645,12 +649,14 @@ InstallReport InstallHinfSection(const std::string& commandTail, const Installer
   };
   const std::string sectionName = word();
   const std::string mode = word();
-  std::string scriptText = at == std::string::npos ? std::string() : Trimmed(commandTail.substr(at));
+  std::string scriptText =
+      at == std::string::npos ? std::string() : Trimmed(commandTail.substr(at));
   if (scriptText.size() >= 2 && scriptText.front() == '"' && scriptText.back() == '"')
     scriptText = scriptText.substr(1, scriptText.size() - 2);
   if (sectionName.empty() || !IsNumber(mode) || scriptText.empty()) {
-    report.Errors.push_back("InstallHinfSection expects \"<section> <mode> <script path>\", not \"" +
-                            commandTail + "\"");
+    report.Errors.push_back(
+        "InstallHinfSection expects \"<section> <mode> <script path>\", not \"" + commandTail +
+        "\"");
     return finish();
   }
 
@@ -678,7 +684,8 @@ InstallReport InstallHinfSection(const std::string& commandTail, const Installer
   }
   const std::string signature = LowerAscii(inf.FirstValueOf("Version", "Signature"));
   if (signature != "$chicago$" && signature != "$windows nt$" && signature != "$windows 95$") {
-    report.Errors.push_back(script.string() + " is not an INF script: its [Version] has no "
+    report.Errors.push_back(script.string() +
+                            " is not an INF script: its [Version] has no "
                             "signature \"$chicago$\"");
     return finish();
   }

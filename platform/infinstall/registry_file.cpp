@@ -139,7 +139,9 @@ RegistryFile::Key& RegistryFile::KeyFor(const std::string& key) {
   return keys_.emplace_back(Key{key, {}});
 }
 
-bool RegistryFile::HasKey(const std::string& key) const { return FindKey(key) != nullptr; }
+bool RegistryFile::HasKey(const std::string& key) const {
+  return FindKey(key) != nullptr;
+}
 
 std::optional<std::string> RegistryFile::StringValue(const std::string& key,
                                                      const std::string& name) const {
@@ -157,8 +159,7 @@ std::vector<std::string> RegistryFile::StringValueNames(const std::string& key) 
   std::vector<std::string> names;
   if (const Key* found = FindKey(key))
     for (const auto& entry : found->Entries)
-      if (entry.IsValue && !entry.Data.empty() && entry.Data[0] == '"')
-        names.push_back(entry.Name);
+      if (entry.IsValue && !entry.Data.empty() && entry.Data[0] == '"') names.push_back(entry.Name);
   return names;
 }
 
@@ -169,7 +170,9 @@ std::vector<std::string> RegistryFile::KeysWithin(const std::string& key) const 
   return found;
 }
 
-void RegistryFile::CreateKey(const std::string& key) { KeyFor(key); }
+void RegistryFile::CreateKey(const std::string& key) {
+  KeyFor(key);
+}
 
 void RegistryFile::SetData(const std::string& key, const std::string& name,
                            const std::string& data) {
@@ -187,8 +190,7 @@ void RegistryFile::SetString(const std::string& key, const std::string& name,
   SetData(key, name, "\"" + Escaped(value) + "\"");
 }
 
-void RegistryFile::SetDword(const std::string& key, const std::string& name,
-                            std::uint32_t value) {
+void RegistryFile::SetDword(const std::string& key, const std::string& name, std::uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
   SetData(key, name, std::string("dword:") + text);
@@ -210,15 +212,15 @@ bool RegistryFile::DeleteValue(const std::string& key, const std::string& name) 
   });
   const bool deleted = gone != entries.end();
   entries.erase(gone, entries.end());
-  if (deleted && entries.empty())
-    keys_.erase(keys_.begin() + (found - keys_.data()));
+  if (deleted && entries.empty()) keys_.erase(keys_.begin() + (found - keys_.data()));
   return deleted;
 }
 
 bool RegistryFile::DeleteKey(const std::string& key) {
   const auto before = keys_.size();
-  keys_.erase(std::remove_if(keys_.begin(), keys_.end(),
-                             [&](const Key& candidate) { return IsWithinKey(candidate.Name, key); }),
-              keys_.end());
+  keys_.erase(
+      std::remove_if(keys_.begin(), keys_.end(),
+                     [&](const Key& candidate) { return IsWithinKey(candidate.Name, key); }),
+      keys_.end());
   return keys_.size() != before;
 }

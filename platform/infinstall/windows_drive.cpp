@@ -23,26 +23,37 @@ fs::path XdgFolder(const char* variable, const char* fallbackBelowHome) {
   return HomeFolder() / fallbackBelowHome;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool IsForbiddenInName(unsigned char c) {
-  return c < 32 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' ||
-         c == '*';
+  return c < 32 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*';
 }
 
 }  // namespace
 
-fs::path XdgDataHome() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
-fs::path XdgConfigHome() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
+fs::path XdgDataHome() {
+  return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
+fs::path XdgConfigHome() {
+  return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
 
-fs::path DriveRoot() { return XdgDataHome() / "almaquin" / "drive_c"; }
+fs::path DriveRoot() {
+  return XdgDataHome() / "almaquin" / "drive_c";
+}
 
 std::optional<std::vector<std::string>> FolderNamesOfDirectoryId(int id) {
   switch (id) {
-    case 10: return std::vector<std::string>{"windows"};
-    case 17: return std::vector<std::string>{"windows", "inf"};
-    case 24: return std::vector<std::string>{};
-    default: return std::nullopt;
+    case 10:
+      return std::vector<std::string>{"windows"};
+    case 17:
+      return std::vector<std::string>{"windows", "inf"};
+    case 24:
+      return std::vector<std::string>{};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -77,9 +88,9 @@ std::optional<std::vector<std::string>> PathNames(const std::string& relativePat
 }
 
 bool SameNameNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return LowerAscii(x) == LowerAscii(y);
+         });
 }
 
 fs::path ResolveNoCase(const fs::path& base, const std::vector<std::string>& names) {
