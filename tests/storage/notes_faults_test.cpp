@@ -134,23 +134,8 @@ std::shared_ptr<void> OnEnd(std::function<void()> repair) {
   return std::make_shared<Repair>(std::move(repair));
 }
 
+// The unprivileged user comes last: where it cannot be had, the rest still ran.
 const WriteFault WriteFaults[] = {
-    {"read-only folder", "Permission denied",
-     [](const TempFolder& folder) {
-       ExeDir = folder.Dir();
-       folder.Write("Aq2001.dat", "[1003]\r\n\tten March\r\n");
-     },
-     [](const TempFolder& folder) -> std::shared_ptr<void> {
-       fs::permissions(folder.Dir(), fs::perms::owner_read | fs::perms::owner_exec |
-                                         fs::perms::group_read | fs::perms::group_exec |
-                                         fs::perms::others_read | fs::perms::others_exec);
-       auto user = std::make_shared<UnprivilegedUser>();
-       if (!user->Active()) return nullptr;
-       return OnEnd([user, dir = folder.Dir()]() mutable {
-         user.reset();
-         fs::permissions(dir, fs::perms::owner_all);
-       });
-     }},
     {"disk runs out of room", "File too large",
      [](const TempFolder& folder) {
        ExeDir = folder.Dir();
@@ -171,6 +156,22 @@ const WriteFault WriteFaults[] = {
        return OnEnd([path = folder.File("plain")] {
          fs::remove(path);
          fs::create_directory(path);
+       });
+     }},
+    {"read-only folder", "Permission denied",
+     [](const TempFolder& folder) {
+       ExeDir = folder.Dir();
+       folder.Write("Aq2001.dat", "[1003]\r\n\tten March\r\n");
+     },
+     [](const TempFolder& folder) -> std::shared_ptr<void> {
+       fs::permissions(folder.Dir(), fs::perms::owner_read | fs::perms::owner_exec |
+                                         fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+       auto user = std::make_shared<UnprivilegedUser>();
+       if (!user->Active()) return nullptr;
+       return OnEnd([user, dir = folder.Dir()]() mutable {
+         user.reset();
+         fs::permissions(dir, fs::perms::owner_all);
        });
      }},
 };
@@ -262,6 +263,7 @@ struct UnreadableFile {
   bool unprivileged;  // the fault needs permission bits to apply
 };
 
+// The unprivileged user comes last: where it cannot be had, the rest still ran.
 const UnreadableFile UnreadableFiles[] = {
     {"directory in place of the file", "Is a directory",
      [](const TempFolder&, const std::string& path) {
