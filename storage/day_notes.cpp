@@ -42,13 +42,13 @@ class LineCursor {
   // The line at the cursor without its line end; the cursor moves past both.
   std::string_view Take() {
     const std::size_t start = pos_;
-    const std::size_t end = text_.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      pos_ = text_.size();
-      return text_.substr(start);
+    std::size_t end = start;
+    while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') ++end;
+    pos_ = end;
+    if (pos_ < text_.size()) {
+      const bool crLf = text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n';
+      pos_ += crLf ? 2 : 1;
     }
-    const bool crLf = text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n';
-    pos_ = end + (crLf ? 2 : 1);
     return text_.substr(start, end - start);
   }
 
