@@ -1,0 +1,738 @@
+#include "aq_cfg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+
+#include "ansi_text.h"
+#include "aq_er_frm.h"
+#include "comma_text.h"
+#include "file_io.h"
+#include "names.h"
+#include "number_text.h"
+#include "up_down.h"
+
+namespace {
+
+const QStringList OrdinalItems = {"1st", "2nd", "3rd", "4th", "Last"};
+const QStringList WeekdayItems = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const QStringList MonthItems = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// The captions of the Easter-related days, by bit of the masks.
+const std::array<const char*, 12> EasterCaptions = {
+    "Mardi Gras",  "Ash Wednesday",           "Palm Sunday", "Holy Thursday",
+    "Good Friday", "Holy Saturday",           "Easter",      "Easter Monday",
+    "Ascension",   "Whit Sunday (Pentecost)", "Whit Monday", "Corpus Christi"};
+// The Sundays among them can be no extra holiday.
+constexpr bool IsEasterSunday(int bit) {
+  return bit == 2 || bit == 6 || bit == 9;
+}
+
+template <std::size_t N>
+QString NameIn(const std::array<std::string_view, N>& table, int index) {
+  if (index < 0 || index >= static_cast<int>(N)) return {};
+  return QString::fromLatin1(table[index].data(), static_cast<qsizetype>(table[index].size()));
+}
+
+void SetHelpContext(QObject* object, int context) {
+  object->setProperty("HelpContext", context);
+}
+
+void MakeRed(QWidget* widget) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, Qt::red);
+  palette.setColor(QPalette::ButtonText, Qt::red);
+  widget->setPalette(palette);
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
+  auto* label = new QLabel(text, parent);
+  label->move(x, y);
+  label->adjustSize();
+  return label;
+}
+
+QComboBox* PickList(QWidget* parent, const QStringList& items, const QRect& geometry) {
+  auto* list = new QComboBox(parent);
+  list->addItems(items);
+  list->setGeometry(geometry);
+  return list;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const QRect& geometry) {
+  auto* edit = new QLineEdit(parent);
+  edit->setGeometry(geometry);
+  return edit;
+}
+
+QString DayItemText(int day) {
+  return QStringLiteral("   %1").arg(day);
+}
+
+// February lists 29 days: 29 February holds recurrences like any other day.
+int DaysInListOfMonth(int month) {
+  return MonthLength[month];
+}
+
+// Characters of code 32 or less at either end are dropped.
+std::string TrimmedText(const std::string& text) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && blank(text[first])) ++first;
+  while (last > first && blank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+// A value is one line of the file: a line break in it would start another entry.
+std::string LineSafe(const QString& text) {
+  std::string bytes = BytesOfText(text);
+  std::erase_if(bytes, [](char c) { return c == '\r' || c == '\n'; });
+  return bytes;
+}
+
+// The ordinal, weekday and month digits of a daylight-saving value "OWMM" (20 for a
+// character that is no digit); none when the value is not four characters long.
+struct RuleDigits {
+  int Ordinal, Weekday, Month;
+  bool Valid() const { return Ordinal <= 5 && Weekday <= 7 && Month <= 12; }
+};
+
+std::optional<RuleDigits> RuleDigitsOf(const std::string& value) {
+  if (value.size() != 4) return std::nullopt;
+  return RuleDigits{WholeOfText(value.substr(0, 1), 20), WholeOfText(value.substr(1, 1), 20),
+                    WholeOfText(value.substr(2, 2), 20)};
+}
+
+bool HasBit(int mask, int bit) {
+  return ((static_cast<unsigned>(mask) >> bit) & 1u) != 0;
+}
+
+}  // namespace
+
+QString MoveableLabel(const MRec& entry) {
+  return NameIn(OrdinalNames, entry.Ordinal + 1) + QLatin1Char(' ') +
+         NameIn(DayNames, entry.Weekday + 1) + QStringLiteral(" of ") +
+         NameIn(MonthNames, entry.Month + 1);
+}
+
+TPagesDlg::TPagesDlg(QWidget* parent, DialogHooks hooks)
+    : QDialog(parent), hooks_(std::move(hooks)) {
+  setWindowTitle(QStringLiteral("Options"));
+  // A dialog frame without system menu or close box: the dialog closes by its buttons.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setFont(FormFont());
+  setFixedSize(431, 412);
+  SetHelpContext(this, OptionsHelpContext);
+
+  Panel1 = new QFrame(this);
+  Panel1->setGeometry(0, 0, 431, 382);
+  PageControl1 = new QTabWidget(Panel1);
+  PageControl1->setGeometry(5, 5, 421, 372);
+  Panel2 = new QFrame(this);
+  Panel2->setGeometry(0, 382, 431, 30);
+  Label16 = MakeLabel(Panel2, QStringLiteral("Restart Almaquin to see the changes"), 8, 8);
+  OKBtn = new QPushButton(QStringLiteral("Ok"), Panel2);
+  OKBtn->setGeometry(268, 2, 75, 25);
+  OKBtn->setDefault(true);
+  CancelBtn = new QPushButton(QStringLiteral("Cancel"), Panel2);
+  CancelBtn->setGeometry(348, 2, 75, 25);
+  connect(OKBtn, &QPushButton::clicked, this, &TPagesDlg::OKBtnClick);
+  connect(CancelBtn, &QPushButton::clicked, this, &TPagesDlg::CancelBtnClick);
+
+  CreateLocationPage();
+  CreateSoundsPage();
+  CreateFixedPage();
+  CreateMoveablePage();
+  PageControl1->setCurrentIndex(0);
+
+  FormCreate();
+}
+
+void TPagesDlg::CreateLocationPage() {
+  TabSheet1 = new QWidget;
+  SetHelpContext(TabSheet1, LocationHelpContext);
+  PageControl1->addTab(TabSheet1, QStringLiteral("Location"));
+
+  GroupBox1 = new QGroupBox(QStringLiteral("Latitude"), TabSheet1);
+  GroupBox1->setGeometry(8, 8, 193, 57);
+  Edit1 = MakeEdit(GroupBox1, {12, 22, 89, 22});
+  Label1 = MakeLabel(GroupBox1, QStringLiteral("°"), 104, 24);
+  ComboBox1 = PickList(GroupBox1, {"N", "S"}, {116, 22, 50, 22});
+
+  GroupBox2 = new QGroupBox(QStringLiteral("Longitude"), TabSheet1);
+  GroupBox2->setGeometry(208, 8, 193, 57);
+  Edit2 = MakeEdit(GroupBox2, {12, 22, 89, 22});
+  Label2 = MakeLabel(GroupBox2, QStringLiteral("°"), 104, 24);
+  ComboBox2 = PickList(GroupBox2, {"E", "W"}, {116, 22, 50, 22});
+
+  GroupBox3 = new QGroupBox(QStringLiteral("Time zone"), TabSheet1);
+  GroupBox3->setGeometry(8, 72, 393, 57);
+  Label3 = MakeLabel(GroupBox3, QStringLiteral("Offset from GMT:"), 12, 26);
+  Edit3 = MakeEdit(GroupBox3, {112, 22, 41, 22});
+  UpDown1 = new UpDown(GroupBox3, Edit3, -12, 12);
+  UpDown1->setGeometry(153, 22, 16, 22);
+  Label4 = MakeLabel(GroupBox3, QStringLiteral("hours"), 176, 26);
+
+  GroupBox4 = new QGroupBox(QStringLiteral("Daylight saving"), TabSheet1);
+  GroupBox4->setGeometry(8, 136, 393, 113);
+  CheckBox14 = new QCheckBox(QStringLiteral("Enabled"), GroupBox4);
+  CheckBox14->setGeometry(12, 20, 120, 18);
+  Label5 = MakeLabel(GroupBox4, QStringLiteral("Begin:"), 12, 52);
+  ComboBox3 = PickList(GroupBox4, OrdinalItems, {56, 48, 60, 22});
+  ComboBox4 = PickList(GroupBox4, WeekdayItems, {120, 48, 60, 22});
+  Label6 = MakeLabel(GroupBox4, QStringLiteral("of"), 186, 52);
+  ComboBox5 = PickList(GroupBox4, MonthItems, {204, 48, 60, 22});
+  Label7 = MakeLabel(GroupBox4, QStringLiteral("End:"), 12, 82);
+  ComboBox6 = PickList(GroupBox4, OrdinalItems, {56, 78, 60, 22});
+  ComboBox7 = PickList(GroupBox4, WeekdayItems, {120, 78, 60, 22});
+  Label8 = MakeLabel(GroupBox4, QStringLiteral("of"), 186, 82);
+  ComboBox8 = PickList(GroupBox4, MonthItems, {204, 78, 60, 22});
+  connect(CheckBox14, &QCheckBox::toggled, this, &TPagesDlg::CheckBox14Click);
+  CheckBox14Click();
+}
+
+void TPagesDlg::CreateSoundsPage() {
+  TabSheet2 = new QWidget;
+  SetHelpContext(TabSheet2, SoundsHelpContext);
+  PageControl1->addTab(TabSheet2, QStringLiteral("Sounds"));
+
+  const QIcon folder = style()->standardIcon(QStyle::SP_DirOpenIcon);
+  auto soundBox = [&](const QString& caption, int row, QLineEdit*& edit, QToolButton*& button,
+                      void (TPagesDlg::*click)()) {
+    auto* box = new QGroupBox(caption, TabSheet2);
+    box->setGeometry(8, 8 + row * 64, 393, 57);
+    edit = MakeEdit(box, {12, 22, 341, 22});
+    button = new QToolButton(box);
+    button->setIcon(folder);
+    button->setAutoRaise(true);
+    button->setGeometry(358, 21, 24, 24);
+    connect(button, &QToolButton::clicked, this, click);
+    return box;
+  };
+  GroupBox5 = soundBox(QStringLiteral("Toolbar click sound"), 0, Edit4, SpeedButton1,
+                       &TPagesDlg::SpeedButton1Click);
+  GroupBox6 = soundBox(QStringLiteral("Calendar click sound"), 1, Edit5, SpeedButton2,
+                       &TPagesDlg::SpeedButton2Click);
+  GroupBox7 = soundBox(QStringLiteral("Notes click sound"), 2, Edit6, SpeedButton3,
+                       &TPagesDlg::SpeedButton3Click);
+  GroupBox8 = soundBox(QStringLiteral("To do alert sound"), 3, Edit7, SpeedButton4,
+                       &TPagesDlg::SpeedButton4Click);
+}
+
+void TPagesDlg::CreateFixedPage() {
+  TabSheet3 = new QWidget;
+  SetHelpContext(TabSheet3, FixedHelpContext);
+  PageControl1->addTab(TabSheet3, QStringLiteral("Fixed Recurrences"));
+
+  QStringList months;
+  for (int month = 1; month <= 12; ++month) months << NameIn(MonthNames, month);
+  ComboBox9 = PickList(TabSheet3, months, {8, 8, 150, 22});
+  ComboBox9->setCurrentIndex(-1);
+  connect(ComboBox9, &QComboBox::activated, this, &TPagesDlg::ComboBox9Change);
+
+  // Four columns of days, filled top to bottom.
+  ListBox1 = new QListWidget(TabSheet3);
+  constexpr int rows = 8;
+  constexpr int rowHeight = 16;
+  constexpr int columnWidth = 36;
+  ListBox1->setGeometry(8, 36, 4 * columnWidth + 6,
+                        rows * rowHeight + 2 * ListBox1->frameWidth() + 2);
+  ListBox1->setFlow(QListView::TopToBottom);
+  ListBox1->setWrapping(true);
+  ListBox1->setUniformItemSizes(true);
+  ListBox1->setGridSize(QSize(columnWidth, rowHeight));
+  ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+  for (int day = 1; day <= 31; ++day) ListBox1->addItem(DayItemText(day));
+  connect(ListBox1, &QListWidget::currentRowChanged, this, &TPagesDlg::ListBox1Click);
+
+  GroupBox9 = new QGroupBox(QStringLiteral("1 January"), TabSheet3);
+  GroupBox9->setGeometry(166, 2, 239, 250);
+  QFont bold = FormFont();
+  bold.setPixelSize(12);
+  bold.setBold(true);
+  GroupBox9->setFont(bold);
+  // The bold font is the caption's only; the controls inside keep the form's.
+  Label9 = MakeLabel(GroupBox9, QStringLiteral("Recurrences :"), 12, 24);
+  Label9->setFont(FormFont());
+  Label9->adjustSize();
+  Memo1 = new QPlainTextEdit(GroupBox9);
+  Memo1->setFont(FormFont());
+  Memo1->setGeometry(12, 42, 215, 170);
+  Memo1->setTabChangesFocus(true);
+  Memo1->installEventFilter(this);
+  CheckBox1 = new QCheckBox(QStringLiteral("Holiday"), GroupBox9);
+  CheckBox1->setFont(FormFont());
+  CheckBox1->setGeometry(12, 220, 120, 18);
+  MakeRed(CheckBox1);
+  CheckBox1->installEventFilter(this);
+}
+
+void TPagesDlg::CreateMoveablePage() {
+  TabSheet5 = new QWidget;
+  SetHelpContext(TabSheet5, MoveableHelpContext);
+  PageControl1->addTab(TabSheet5, QStringLiteral("Moveable Recurrences"));
+
+  ListBox2 = new QListWidget(TabSheet5);
+  ListBox2->setGeometry(8, 8, 305, 150);
+  ListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
+  Button1 = new QPushButton(QStringLiteral("New..."), TabSheet5);
+  Button1->setGeometry(322, 8, 75, 25);
+  Button2 = new QPushButton(QStringLiteral("Remove"), TabSheet5);
+  Button2->setGeometry(322, 40, 75, 25);
+  Button3 = new QPushButton(QStringLiteral("Edit..."), TabSheet5);
+  Button3->setGeometry(322, 72, 75, 25);
+  connect(Button1, &QPushButton::clicked, this, &TPagesDlg::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TPagesDlg::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TPagesDlg::Button3Click);
+
+  GroupBox10 = new QGroupBox(QStringLiteral("Easter related"), TabSheet5);
+  GroupBox10->setGeometry(8, 164, 397, 170);
+  Label10 = MakeLabel(GroupBox10, QStringLiteral("Recurrence"), 12, 20);
+  Label11 = MakeLabel(GroupBox10, QStringLiteral("Holiday"), 150, 20);
+  Label12 = MakeLabel(GroupBox10, QStringLiteral("Recurrence"), 210, 20);
+  Label13 = MakeLabel(GroupBox10, QStringLiteral("Holiday"), 348, 20);
+  MakeRed(Label11);
+  MakeRed(Label13);
+  Bevel1 = new QFrame(GroupBox10);
+  Bevel1->setFrameShape(QFrame::VLine);
+  Bevel1->setFrameShadow(QFrame::Sunken);
+  Bevel1->setGeometry(197, 18, 4, 144);
+
+  for (int bit = 0; bit < 12; ++bit) {
+    const int x = bit < 6 ? 12 : 210;
+    const int y = 40 + (bit % 6) * 20;
+    auto* box = new QCheckBox(QString::fromLatin1(EasterCaptions[bit]), GroupBox10);
+    box->setGeometry(x, y, 140, 18);
+    EasterBoxes[bit] = box;
+    if (!IsEasterSunday(bit)) {
+      auto* holiday = new QCheckBox(GroupBox10);
+      holiday->setGeometry(x + 148, y, 18, 18);
+      EasterHolidayBoxes[bit] = holiday;
+    }
+  }
+  CheckBox2 = EasterBoxes[0], CheckBox3 = EasterBoxes[1], CheckBox4 = EasterBoxes[2];
+  CheckBox5 = EasterBoxes[3], CheckBox6 = EasterBoxes[4], CheckBox7 = EasterBoxes[5];
+  CheckBox8 = EasterBoxes[6], CheckBox9 = EasterBoxes[7], CheckBox10 = EasterBoxes[8];
+  CheckBox11 = EasterBoxes[9], CheckBox12 = EasterBoxes[10], CheckBox13 = EasterBoxes[11];
+  CheckBox15 = EasterHolidayBoxes[0], CheckBox16 = EasterHolidayBoxes[1];
+  CheckBox17 = EasterHolidayBoxes[3], CheckBox18 = EasterHolidayBoxes[4];
+  CheckBox19 = EasterHolidayBoxes[5], CheckBox20 = EasterHolidayBoxes[7];
+  CheckBox21 = EasterHolidayBoxes[8], CheckBox22 = EasterHolidayBoxes[10];
+  CheckBox23 = EasterHolidayBoxes[11];
+}
+
+void TPagesDlg::FormCreate() {
+  FileMissing = false;
+  ComboBox1->setCurrentIndex(0);
+  ComboBox2->setCurrentIndex(0);
+  for (QComboBox* list : {ComboBox3, ComboBox4, ComboBox5, ComboBox6, ComboBox7, ComboBox8}) {
+    list->setCurrentIndex(0);
+  }
+
+  // A file that exists but cannot be read counts as missing: writing over it would lose
+  // whatever it holds.
+  const std::string path = ExeDir + ConfigFileName;
+  std::vector<std::string> lines;
+  if (!FileExists(path)) {
+    FileMissing = true;
+  } else {
+    try {
+      lines = ConfigLinesOf(ReadFileBytes(path));
+    } catch (const FileError&) {
+      FileMissing = true;
+    }
+  }
+
+  if (!FileMissing) {
+    ReadConfiguration(lines);
+    ReadRecurrenceLines(lines);
+    ComboBox9->setCurrentIndex(0);
+    {
+      const QSignalBlocker quiet(ListBox1);
+      ListBox1->setCurrentRow(0);
+    }
+    shownIndex_ = DayIndexOf(1, 1);
+    SetMemoCommaText(Memo1, FixedDays[shownIndex_].Name);
+    CheckBox1->setChecked(FixedDays[shownIndex_].Holiday != 0);
+    std::stable_sort(Moveables.begin(), Moveables.end(),
+                     [](const MRec& a, const MRec& b) { return CompareMRec(a, b) < 0; });
+    RebuildMoveableList();
+  }
+
+  if (FileMissing) {
+    Message(QMessageBox::Critical, QStringLiteral("Fatal Error"),
+            QStringLiteral("Configuration file not found or corrupted\nPlease reinstall Almaquin"));
+  }
+}
+
+void TPagesDlg::ReadConfiguration(const std::vector<std::string>& lines) {
+  // A value that is no number or out of range leaves the control as designed.
+  auto place = [&](const char* key, double limit, QLineEdit* edit, QComboBox* side) {
+    const std::string text = ValueOf(lines, key);
+    if (text.empty()) return;
+    const auto value = RealOfText(text);
+    if (!value || *value < -limit || *value > limit) return;
+    side->setCurrentIndex(*value < 0 ? 1 : 0);
+    edit->setText(TextOfBytes(RealText(std::fabs(*value))));
+  };
+  place("Latitude", 90, Edit1, ComboBox1);
+  place("Longitude", 180, Edit2, ComboBox2);
+
+  const std::string zone = ValueOf(lines, "TZone");
+  if (!zone.empty()) {
+    const auto hours = WholeOfText(zone);
+    if (hours && *hours >= -12 && *hours <= 12) UpDown1->SetPosition(*hours);
+  }
+
+  // A digit 0 gives a position before the list: the list is left without a choice.
+  if (const auto begin = RuleDigitsOf(ValueOf(lines, "DSTBegin")); begin && begin->Valid()) {
+    ComboBox3->setCurrentIndex(begin->Ordinal - 1);
+    ComboBox4->setCurrentIndex(begin->Weekday - 1);
+    ComboBox5->setCurrentIndex(begin->Month - 1);
+    CheckBox14->setChecked(true);
+    CheckBox14Click();
+  }
+  if (const auto end = RuleDigitsOf(ValueOf(lines, "DSTEnd"))) {
+    if (end->Valid()) {
+      ComboBox6->setCurrentIndex(end->Ordinal - 1);
+      ComboBox7->setCurrentIndex(end->Weekday - 1);
+      ComboBox8->setCurrentIndex(end->Month - 1);
+    } else {
+      CheckBox14->setChecked(false);
+    }
+    CheckBox14Click();
+  }
+
+  const std::pair<const char*, QLineEdit*> sounds[] = {
+      {"TBarSnd", Edit4}, {"CalSnd", Edit5}, {"NotesSnd", Edit6}, {"ToDoSnd", Edit7}};
+  for (const auto& [key, edit] : sounds) {
+    const std::string value = ValueOf(lines, key);
+    if (!value.empty()) edit->setText(TextOfBytes(value));
+  }
+
+  const std::string shown = ValueOf(lines, "EasterRec");
+  if (!shown.empty()) {
+    const int mask = WholeOfText(shown, 0);
+    for (int bit = 0; bit < 12; ++bit) {
+      if (HasBit(mask, bit)) EasterBoxes[bit]->setChecked(true);
+    }
+  }
+  // -1, all bits set, stands for no holiday at all.
+  const std::string holidays = ValueOf(lines, "EasterHol");
+  if (!holidays.empty() && holidays != "-1") {
+    const int mask = WholeOfText(holidays, 0);
+    for (int bit = 0; bit < 12; ++bit) {
+      if (EasterHolidayBoxes[bit] != nullptr && HasBit(mask, bit)) {
+        EasterHolidayBoxes[bit]->setChecked(true);
+      }
+    }
+  }
+}
+
+void TPagesDlg::ReadRecurrenceLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (line.find('=') != 5) continue;  // recurrence names have five characters
+    const std::string name = line.substr(0, 5);
+    const int holiday = name[4] == '1' ? 1 : 0;
+    const int month = WholeOfText(name.substr(2, 2), 0);
+    if (name[0] >= '0' && name[0] <= '3') {
+      const int day = WholeOfText(name.substr(0, 2), 0);
+      if (day < 1 || day > 31 || month < 1 || month > 12) continue;
+      FixedDays[DayIndexOf(day, month)] = FRec{holiday, ValueOf(lines, name)};
+    } else if (name[0] >= '4' && name[0] <= '8') {
+      const int weekday = WholeOfText(name.substr(1, 1), 0);
+      if (weekday < 1 || weekday > 7 || month < 1 || month > 12) continue;
+      Moveables.push_back(
+          MRec{name[0] - '4', weekday - 1, month - 1, holiday, ValueOf(lines, name)});
+    }
+  }
+}
+
+void TPagesDlg::RebuildMoveableList() {
+  ListBox2->clear();
+  for (const MRec& entry : Moveables) ListBox2->addItem(MoveableLabel(entry));
+  ListBox2->clearSelection();
+}
+
+void TPagesDlg::CheckBox14Click() {
+  const bool enabled = CheckBox14->isChecked();
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{Label5, ComboBox3, ComboBox4, Label6, ComboBox5, Label7,
+                                       ComboBox6, ComboBox7, Label8, ComboBox8}) {
+    control->setEnabled(enabled);
+  }
+}
+
+QFileDialog* TPagesDlg::SoundDialog() {
+  if (OpenDialog1 == nullptr) {
+    OpenDialog1 = new QFileDialog(this, QStringLiteral("Select Sound"));
+    OpenDialog1->setNameFilter(QStringLiteral("Wave (*.wav *.WAV)"));
+    OpenDialog1->setDefaultSuffix(QStringLiteral("WAV"));
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+  }
+  return OpenDialog1;
+}
+
+void TPagesDlg::ChooseSound(QLineEdit* edit) {
+  QFileDialog* dialog = SoundDialog();
+  QString path;
+  if (hooks_.SelectFile) {
+    path = hooks_.SelectFile(*dialog);
+  } else if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+    path = dialog->selectedFiles().first();
+  }
+  if (!path.isEmpty()) edit->setText(path);
+}
+
+void TPagesDlg::SpeedButton1Click() {
+  ChooseSound(Edit4);
+}
+void TPagesDlg::SpeedButton2Click() {
+  ChooseSound(Edit5);
+}
+void TPagesDlg::SpeedButton3Click() {
+  ChooseSound(Edit6);
+}
+void TPagesDlg::SpeedButton4Click() {
+  ChooseSound(Edit7);
+}
+
+void TPagesDlg::ShowFixedDay() {
+  shownIndex_ = DayIndexOf(ListBox1->currentRow() + 1, ComboBox9->currentIndex() + 1);
+  SetMemoCommaText(Memo1, FixedDays[shownIndex_].Name);
+  CheckBox1->setChecked(FixedDays[shownIndex_].Holiday != 0);
+}
+
+void TPagesDlg::ComboBox9Change() {
+  // A month chosen with the wheel or the keyboard leaves the focus in the day's memo.
+  StoreFocusedDayEditor();
+  const int month = ComboBox9->currentIndex() + 1;
+  if (month < 1) return;
+  const QSignalBlocker quiet(ListBox1);
+  ListBox1->setCurrentRow(0);
+  const int days = DaysInListOfMonth(month);
+  while (ListBox1->count() > days) delete ListBox1->takeItem(ListBox1->count() - 1);
+  while (ListBox1->count() < days) ListBox1->addItem(DayItemText(ListBox1->count() + 1));
+  GroupBox9->setTitle(ListBox1->currentItem()->text() + QLatin1Char(' ') +
+                      NameIn(MonthNames, month));
+  ShowFixedDay();
+}
+
+void TPagesDlg::ListBox1Click() {
+  const int row = ListBox1->currentRow();
+  if (row < 0) return;
+  StoreFocusedDayEditor();
+  const int month = ComboBox9->currentIndex() + 1;
+  GroupBox9->setTitle(ListBox1->item(row)->text() + QLatin1Char(' ') + NameIn(MonthNames, month));
+  if (month < 1) {
+    shownIndex_ = 0;  // no month chosen: nothing to show or store
+    return;
+  }
+  ShowFixedDay();
+}
+
+void TPagesDlg::Memo1Exit() {
+  if (shownIndex_ == 0) return;
+  FixedDays[shownIndex_].Name = TrimmedText(CommaTextOf(MemoLines(Memo1)));
+}
+
+void TPagesDlg::CheckBox1Exit() {
+  if (shownIndex_ == 0) return;
+  FixedDays[shownIndex_].Holiday = CheckBox1->isChecked() ? 1 : 0;
+}
+
+void TPagesDlg::StoreFocusedDayEditor() {
+  QWidget* focused = focusWidget();
+  if (focused == Memo1) Memo1Exit();
+  if (focused == CheckBox1) CheckBox1Exit();
+}
+
+bool TPagesDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut) {
+    if (watched == Memo1) Memo1Exit();
+    if (watched == CheckBox1) CheckBox1Exit();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+int TPagesDlg::SelectedMoveableRow() const {
+  const QList<QListWidgetItem*> selected = ListBox2->selectedItems();
+  return selected.isEmpty() ? -1 : ListBox2->row(selected.first());
+}
+
+bool TPagesDlg::RunEditor(MRec& values) {
+  TForm2 editor(values, this);
+  const int result = hooks_.RunEditor ? hooks_.RunEditor(editor) : editor.exec();
+  return result == QDialog::Accepted;
+}
+
+void TPagesDlg::Button1Click() {
+  MRec values{0, 0, 0, 0, {}};
+  if (!RunEditor(values)) return;
+  const QString label = MoveableLabel(values);
+  for (int row = 0; row < ListBox2->count(); ++row) {
+    if (ListBox2->item(row)->text().compare(label, Qt::CaseInsensitive) == 0) {
+      Message(QMessageBox::Warning, QStringLiteral("Add Recurrences"),
+              QStringLiteral("Selected day is already in the list"));
+      return;
+    }
+  }
+  Moveables.push_back(std::move(values));
+  std::stable_sort(Moveables.begin(), Moveables.end(),
+                   [](const MRec& a, const MRec& b) { return CompareMRec(a, b) < 0; });
+  RebuildMoveableList();
+}
+
+void TPagesDlg::Button2Click() {
+  const int row = SelectedMoveableRow();
+  if (row < 0) {
+    Message(QMessageBox::Warning, QStringLiteral("Delete Recurrences"),
+            QStringLiteral("No day selected"));
+    return;
+  }
+  if (Message(QMessageBox::Question, QStringLiteral("Delete Recurrences"),
+              QStringLiteral("Delete selected day ?"),
+              QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+    return;
+  }
+  Moveables.erase(Moveables.begin() + row);
+  RebuildMoveableList();
+}
+
+void TPagesDlg::Button3Click() {
+  const int row = SelectedMoveableRow();
+  if (row < 0) {
+    Message(QMessageBox::Warning, QStringLiteral("Edit Recurrences"),
+            QStringLiteral("No day selected"));
+    return;
+  }
+  MRec values = Moveables[static_cast<std::size_t>(row)];
+  if (!RunEditor(values)) return;
+  Moveables[static_cast<std::size_t>(row)] = std::move(values);
+  std::stable_sort(Moveables.begin(), Moveables.end(),
+                   [](const MRec& a, const MRec& b) { return CompareMRec(a, b) < 0; });
+  RebuildMoveableList();
+}
+
+std::optional<double> TPagesDlg::PlaceValue(QLineEdit* edit, QComboBox* side, double limit,
+                                            const QString& rangeMessage) {
+  if (edit->text().isEmpty()) edit->setText(QStringLiteral("0"));
+  const QString text = edit->text();
+  const auto value = RealOfText(BytesOfText(text.trimmed()));
+  if (!value) {
+    Message(QMessageBox::Critical, QStringLiteral("Error"),
+            QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return std::nullopt;
+  }
+  // The sign is chosen with the side list only.
+  if (*value < 0 || *value > limit) {
+    Message(QMessageBox::Critical, QStringLiteral("Error"), rangeMessage);
+    return std::nullopt;
+  }
+  return side->currentIndex() == 1 ? -*value : *value;
+}
+
+void TPagesDlg::OKBtnClick() {
+  // Enter presses "Ok" without taking the focus from the day being edited.
+  StoreFocusedDayEditor();
+  if (FileMissing) {
+    accept();
+    return;
+  }
+  const auto latitude =
+      PlaceValue(Edit1, ComboBox1, 90,
+                 QStringLiteral("Invalid Latitude Value: \nvalid range is from 0° to 90°"));
+  if (!latitude) return;
+  const auto longitude =
+      PlaceValue(Edit2, ComboBox2, 180,
+                 QStringLiteral("Invalid Longitude Value: \nvalid range is from 0° to 180°"));
+  if (!longitude) return;
+  // The offset is written as typed, so it has to be one the reader takes.
+  const std::string zone = BytesOfText(Edit3->text());
+  const auto hours = WholeOfText(zone);
+  if (!hours || *hours < -12 || *hours > 12) {
+    Message(QMessageBox::Critical, QStringLiteral("Error"),
+            QStringLiteral("Invalid Time Zone Value: \nvalid range is from -12 to 12"));
+    return;
+  }
+
+  ConfigDraft draft;
+  draft.Latitude = *latitude;
+  draft.Longitude = *longitude;
+  draft.TZoneText = zone;
+  draft.DstEnabled = CheckBox14->isChecked();
+  draft.DSTBegin = DstRule{ComboBox3->currentIndex() + 1,
+                           ComboBox4->currentIndex() + 1,
+                           ComboBox5->currentIndex() + 1,
+                           0,
+                           {}};
+  draft.DSTEnd = DstRule{ComboBox6->currentIndex() + 1,
+                         ComboBox7->currentIndex() + 1,
+                         ComboBox8->currentIndex() + 1,
+                         0,
+                         {}};
+  draft.TBarSnd = LineSafe(Edit4->text());
+  draft.CalSnd = LineSafe(Edit5->text());
+  draft.NotesSnd = LineSafe(Edit6->text());
+  draft.ToDoSnd = LineSafe(Edit7->text());
+  draft.FixedDays = FixedDays;
+  draft.Moveables = Moveables;
+  for (int bit = 0; bit < 12; ++bit) {
+    if (EasterBoxes[bit]->isChecked()) draft.EasterRec += 1 << bit;
+    if (EasterHolidayBoxes[bit] != nullptr && EasterHolidayBoxes[bit]->isChecked()) {
+      draft.EasterHol += 1 << bit;
+    }
+  }
+
+  try {
+    SaveConfiguration(draft);
+  } catch (const FileError& error) {
+    Message(QMessageBox::Critical, QStringLiteral("Error"), TextOfBytes(error.what()));
+    return;
+  }
+  accept();
+}
+
+void TPagesDlg::CancelBtnClick() {
+  reject();
+}
+
+void TPagesDlg::FormClose() {
+  Moveables.clear();
+}
+
+void TPagesDlg::done(int result) {
+  FormClose();
+  QDialog::done(result);
+}
+
+void TPagesDlg::setVisible(bool visible) {
+  if (visible && !isVisible()) CenterOnScreen(this);
+  QDialog::setVisible(visible);
+}
+
+QMessageBox::StandardButton TPagesDlg::Message(QMessageBox::Icon icon, const QString& caption,
+                                               const QString& text,
+                                               QMessageBox::StandardButtons buttons) {
+  // Before the dialog is shown (the opening's own message) the box belongs to the caller.
+  return ShowMessage(hooks_, isVisible() ? this : parentWidget(), icon, caption, text, buttons);
+}
