@@ -24,9 +24,9 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // One struck tone: its partials decay from the moment of the strike.
 struct Strike {
-  double at;        // seconds from the start of the sound
-  double frequency; // of the fundamental, Hz
-  double decay;     // time constant of the decay, seconds
+  double at;         // seconds from the start of the sound
+  double frequency;  // of the fundamental, Hz
+  double decay;      // time constant of the decay, seconds
   double loudness;
 };
 
@@ -77,9 +77,9 @@ bool WriteWave(const QString& path, const std::vector<double>& samples) {
   std::string out = "RIFF";
   PutLe(out, 36 + dataBytes, 4);
   out += "WAVEfmt ";
-  PutLe(out, 16, 4);               // size of the format chunk
-  PutLe(out, 1, 2);                // PCM
-  PutLe(out, 1, 2);                // mono
+  PutLe(out, 16, 4);  // size of the format chunk
+  PutLe(out, 1, 2);   // PCM
+  PutLe(out, 1, 2);   // mono
   PutLe(out, kSampleRate, 4);
   PutLe(out, kSampleRate * 2, 4);  // bytes a second
   PutLe(out, 2, 2);                // bytes a frame
@@ -105,8 +105,8 @@ bool MakeSounds(const QDir& folder) {
   // note saved: two notes, a fifth apart, falling gently
   const auto note = Render(0.55, {{0, 1318.5, 0.12, 1}, {0.11, 880, 0.16, 0.9}}, bell);
   // reminders: three rising notes of a major chord
-  const auto remind = Render(
-      1.0, {{0, 1046.5, 0.22, 1}, {0.16, 1318.5, 0.22, 0.9}, {0.32, 1568, 0.3, 0.9}}, bell);
+  const auto remind =
+      Render(1.0, {{0, 1046.5, 0.22, 1}, {0.16, 1318.5, 0.22, 0.9}, {0.32, 1568, 0.3, 0.9}}, bell);
   return WriteWave(folder.filePath("tbar.wav"), tbar) &&
          WriteWave(folder.filePath("cal.wav"), cal) &&
          WriteWave(folder.filePath("note.wav"), note) &&

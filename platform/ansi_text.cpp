@@ -74,4 +74,6 @@ QString TextOfBytes(const std::string& bytes) {
   return TextOfWindows1252(bytes);
 }
 
-std::string BytesOfText(const QString& text) { return text.toStdString(); }
+std::string BytesOfText(const QString& text) {
+  return text.toStdString();
+}

@@ -64,7 +64,8 @@ void ReadTopics(const QString& html, HelpBook* book) {
 }
 
 void ReadContents(const QString& text, HelpBook* book) {
-  static const QRegularExpression entry(QStringLiteral("^(\\d+)\\s+([^=]+?)\\s*(?:=\\s*(\\d+))?\\s*$"));
+  static const QRegularExpression entry(
+      QStringLiteral("^(\\d+)\\s+([^=]+?)\\s*(?:=\\s*(\\d+))?\\s*$"));
   for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
     if (line.startsWith(QLatin1String(":Title "))) {
       book->title = line.mid(7).trimmed();
@@ -78,9 +79,9 @@ void ReadContents(const QString& text, HelpBook* book) {
 
 // Without a contents file every topic is listed under the title of its first heading.
 void ContentsFromTopics(HelpBook* book) {
-  static const QRegularExpression heading(QStringLiteral("<h\\d[^>]*>(.*?)</h\\d>"),
-                                          QRegularExpression::CaseInsensitiveOption |
-                                              QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression heading(
+      QStringLiteral("<h\\d[^>]*>(.*?)</h\\d>"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   for (auto it = book->topics.cbegin(); it != book->topics.cend(); ++it) {
     const auto m = heading.match(it.value());
     QString title = m.hasMatch() ? m.captured(1) : QStringLiteral("Topic %1").arg(it.key());
@@ -108,7 +109,7 @@ class HelpWindowWidget : public QWidget {
  public:
   HelpWindowWidget() {
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(600, 440);
+    resize(680, 460);
     auto* splitter = new QSplitter(this);
     tree_ = new QTreeWidget(splitter);
     tree_->setHeaderHidden(true);
@@ -116,7 +117,7 @@ class HelpWindowWidget : public QWidget {
     browser_ = new QTextBrowser(splitter);
     browser_->setOpenLinks(false);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({180, 420});
+    splitter->setSizes({210, 470});
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(splitter);
@@ -139,8 +140,8 @@ class HelpWindowWidget : public QWidget {
     for (const ContentsLine& line : book_.contents) {
       const int level = qMax(1, line.level);
       while (parents.size() >= level) parents.removeLast();
-      auto* item = parents.isEmpty() ? new QTreeWidgetItem(tree_)
-                                     : new QTreeWidgetItem(parents.last());
+      auto* item =
+          parents.isEmpty() ? new QTreeWidgetItem(tree_) : new QTreeWidgetItem(parents.last());
       item->setText(0, line.title);
       item->setData(0, kContextRole, line.context);
       parents.append(item);
@@ -178,7 +179,8 @@ class HelpWindowWidget : public QWidget {
     } else if (const auto it = book_.topics.constFind(context); it != book_.topics.cend()) {
       browser_->setHtml(it.value());
     } else {
-      browser_->setHtml(Paragraph(QStringLiteral("There is no help topic for context %1.").arg(context)));
+      browser_->setHtml(
+          Paragraph(QStringLiteral("There is no help topic for context %1.").arg(context)));
     }
     SelectContext(context);
   }
@@ -241,6 +243,10 @@ void ShowHelpContext(QWidget* parent, const QString& helpFile, int context) {
   Present(window);
 }
 
-QWidget* HelpWindow() { return theHelpWindow.data(); }
+QWidget* HelpWindow() {
+  return theHelpWindow.data();
+}
 
-int HelpWindowContext() { return theHelpWindow == nullptr ? -1 : theHelpWindow->Context(); }
+int HelpWindowContext() {
+  return theHelpWindow == nullptr ? -1 : theHelpWindow->Context();
+}

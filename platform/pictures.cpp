@@ -77,8 +77,8 @@ QPainterPath LitPart(QPointF centre, qreal r, int code) {
   return path;
 }
 
-void DrawMoon(QPainter& p, QPointF centre, qreal r, int code, const QColor& lit,
-              const QColor& dark, const QColor& limb, qreal limbWidth) {
+void DrawMoon(QPainter& p, QPointF centre, qreal r, int code, const QColor& lit, const QColor& dark,
+              const QColor& limb, qreal limbWidth) {
   p.save();
   p.setPen(Qt::NoPen);
   p.setBrush(dark);
@@ -446,13 +446,13 @@ QPixmap AboutSidePicture(qreal ratio) {
     int row = 0;
     for (const int code : {1, 2, 3, 4}) {
       const QPointF centre(37.5, 24 + 38 * row++);
-      QRadialGradient glow(centre, 17);
+      QRadialGradient glow(centre, 19);
       glow.setColorAt(0, QColor(255, 250, 220, code == 4 ? 90 : 50));
       glow.setColorAt(1, QColor(255, 250, 220, 0));
       p.setPen(Qt::NoPen);
       p.setBrush(glow);
-      p.drawEllipse(centre, 17, 17);
-      DrawMoon(p, centre, 11, code, kMoonLit, QColor(0x1d, 0x26, 0x4a), QColor(0x5c, 0x6a, 0x9c),
+      p.drawEllipse(centre, 19, 19);
+      DrawMoon(p, centre, 13, code, kMoonLit, QColor(0x1d, 0x26, 0x4a), QColor(0x5c, 0x6a, 0x9c),
                0.8);
     }
   });
@@ -487,7 +487,9 @@ QPixmap AboutLogoPicture(qreal ratio) {
   });
 }
 
-QIcon ProgramIcon() { return QIcon(new ProgramIconEngine); }
+QIcon ProgramIcon() {
+  return QIcon(new ProgramIconEngine);
+}
 
 QImage ExportMoonPicture(int code) {
   QImage image(32, 32, QImage::Format_RGB32);

@@ -18,8 +18,8 @@ QPixmap MoonPicture(int code, qreal ratio = 1.0);
 QPixmap QuarterMarker(int quarter, qreal ratio = 1.0);
 // Daylight saving off (false) and on (true), 16 x 16.
 QPixmap DaylightSavingPicture(bool on, qreal ratio = 1.0);
-QPixmap SunrisePicture(qreal ratio = 1.0);  // 16 x 16
-QPixmap SunsetPicture(qreal ratio = 1.0);   // 16 x 16
+QPixmap SunrisePicture(qreal ratio = 1.0);      // 16 x 16
+QPixmap SunsetPicture(qreal ratio = 1.0);       // 16 x 16
 QPixmap SaveNotePicture(qreal ratio = 1.0);     // glyph of the "Save note changes" button
 QPixmap DiscardNotePicture(qreal ratio = 1.0);  // glyph of the "Discard note changes" button
 QPixmap AboutSidePicture(qreal ratio = 1.0);    // 75 x 164

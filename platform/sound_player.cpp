@@ -30,8 +30,7 @@ bool SoundServerReachable() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime == nullptr || *runtime == '\0') return false;
   const QString folder = QFile::decodeName(runtime);
-  return QFileInfo::exists(folder + "/pulse/native") ||
-         QFileInfo::exists(folder + "/pipewire-0");
+  return QFileInfo::exists(folder + "/pulse/native") || QFileInfo::exists(folder + "/pipewire-0");
 }
 
 QString ProgramFolder() {
@@ -86,7 +85,9 @@ class SystemSoundPlayer : public SoundPlayer {
 
 }  // namespace
 
-std::unique_ptr<SoundPlayer> CreateSystemSoundPlayer() { return CreateSystemSoundPlayer({}); }
+std::unique_ptr<SoundPlayer> CreateSystemSoundPlayer() {
+  return CreateSystemSoundPlayer({});
+}
 
 std::unique_ptr<SoundPlayer> CreateSystemSoundPlayer(std::function<void()> beep) {
   return std::make_unique<SystemSoundPlayer>(std::move(beep));

@@ -11,21 +11,24 @@ class AnsiTextTests : public QObject {
     QTest::addColumn<QString>("text");
     QTest::newRow("plain ASCII") << QByteArray("Almaquin 1999") << QString("Almaquin 1999");
     QTest::newRow("UTF-8 e acute") << QByteArray("caf\xC3\xA9") << QString::fromUtf16(u"café");
-    QTest::newRow("UTF-8 degree sign") << QByteArray("56.8\xC2\xB0") << QString::fromUtf16(u"56.8°");
-    QTest::newRow("UTF-8 four-byte") << QByteArray("\xF0\x9F\x8C\x95") << QString::fromUtf16(u"\U0001F315");
+    QTest::newRow("UTF-8 degree sign")
+        << QByteArray("56.8\xC2\xB0") << QString::fromUtf16(u"56.8°");
+    QTest::newRow("UTF-8 four-byte")
+        << QByteArray("\xF0\x9F\x8C\x95") << QString::fromUtf16(u"\U0001F315");
     QTest::newRow("1252 e acute") << QByteArray("caf\xE9") << QString::fromUtf16(u"café");
     QTest::newRow("1252 degree sign") << QByteArray("56.8\xB0") << QString::fromUtf16(u"56.8°");
-    QTest::newRow("1252 bullet of the headings") << QByteArray("\x95 TOMORROW:")
-                                                 << QString::fromUtf16(u"• TOMORROW:");
-    QTest::newRow("1252 euro and quotes") << QByteArray("\x80\x93\x94")
-                                          << QString::fromUtf16(u"€“”");
-    QTest::newRow("1252 undefined byte kept") << QByteArray("a\x81z") << QString::fromUtf16(u"a\u0081z");
-    QTest::newRow("overlong slash is not UTF-8") << QByteArray("\xC0\xAF")
-                                                 << QString::fromUtf16(u"À¯");
-    QTest::newRow("surrogate is not UTF-8") << QByteArray("\xED\xA0\x80")
-                                            << QString::fromUtf16(u"í\u00A0€");
-    QTest::newRow("cut sequence is not UTF-8") << QByteArray("ab\xE2\x82")
-                                               << QString::fromUtf16(u"abâ‚");
+    QTest::newRow("1252 bullet of the headings")
+        << QByteArray("\x95 TOMORROW:") << QString::fromUtf16(u"• TOMORROW:");
+    QTest::newRow("1252 euro and quotes")
+        << QByteArray("\x80\x93\x94") << QString::fromUtf16(u"€“”");
+    QTest::newRow("1252 undefined byte kept")
+        << QByteArray("a\x81z") << QString::fromUtf16(u"a\u0081z");
+    QTest::newRow("overlong slash is not UTF-8")
+        << QByteArray("\xC0\xAF") << QString::fromUtf16(u"À¯");
+    QTest::newRow("surrogate is not UTF-8")
+        << QByteArray("\xED\xA0\x80") << QString::fromUtf16(u"í\u00A0€");
+    QTest::newRow("cut sequence is not UTF-8")
+        << QByteArray("ab\xE2\x82") << QString::fromUtf16(u"abâ‚");
     QTest::newRow("one stray byte makes the whole text 1252")
         << QByteArray("\xC3\xA9 \xE9") << QString::fromUtf16(u"Ã© é");
   }

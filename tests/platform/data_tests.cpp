@@ -10,7 +10,8 @@ namespace {
 
 std::uint32_t Le(const std::string& bytes, std::size_t at, int size) {
   std::uint32_t value = 0;
-  for (int k = size - 1; k >= 0; --k) value = (value << 8) | static_cast<std::uint8_t>(bytes[at + k]);
+  for (int k = size - 1; k >= 0; --k)
+    value = (value << 8) | static_cast<std::uint8_t>(bytes[at + k]);
   return value;
 }
 

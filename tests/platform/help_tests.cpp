@@ -5,8 +5,8 @@
 #include <QSet>
 #include <QTest>
 #include <QTextBrowser>
-#include <cstdio>
 #include <QTreeWidget>
+#include <cstdio>
 
 #include "help.h"
 #include "temp_folder.h"
@@ -97,7 +97,8 @@ class HelpTests : public QObject {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("context");
     QTest::addColumn<QString>("says");
-    QTest::newRow("unknown context") << "Test.hlp" << 42 << "There is no help topic for context 42.";
+    QTest::newRow("unknown context")
+        << "Test.hlp" << 42 << "There is no help topic for context 42.";
     QTest::newRow("missing help file") << "Gone.hlp" << 1 << "Cannot open the help file";
   }
   void ProblemsAreSaidInTheWindow() {
@@ -137,7 +138,8 @@ class HelpTests : public QObject {
     const QString html = ReadFile(dir + "/Almaquin.hlp");
     QVERIFY(!html.isEmpty());
     QSet<int> topics;
-    for (auto it = QRegularExpression("<!--\\s*topic\\s+(\\d+)\\s*-->").globalMatch(html); it.hasNext();) {
+    for (auto it = QRegularExpression("<!--\\s*topic\\s+(\\d+)\\s*-->").globalMatch(html);
+         it.hasNext();) {
       topics.insert(it.next().captured(1).toInt());
     }
     QCOMPARE(topics, QSet<int>({1, 2, 3, 4, 5, 6, 7, 8, 9}));

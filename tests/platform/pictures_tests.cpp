@@ -28,8 +28,10 @@ QList<Named> AllPictures() {
   for (int q = 0; q < 4; ++q) {
     all.append({"quarter marker", [q](qreal r) { return QuarterMarker(q, r); }, {16, 16}});
   }
-  all.append({"daylight saving off", [](qreal r) { return DaylightSavingPicture(false, r); }, {16, 16}});
-  all.append({"daylight saving on", [](qreal r) { return DaylightSavingPicture(true, r); }, {16, 16}});
+  all.append(
+      {"daylight saving off", [](qreal r) { return DaylightSavingPicture(false, r); }, {16, 16}});
+  all.append(
+      {"daylight saving on", [](qreal r) { return DaylightSavingPicture(true, r); }, {16, 16}});
   all.append({"sunrise", SunrisePicture, {16, 16}});
   all.append({"sunset", SunsetPicture, {16, 16}});
   all.append({"save note", SaveNotePicture, {16, 16}});
@@ -90,9 +92,9 @@ class PicturesTests : public QObject {
   }
   void MoonShowsTheLitShareOfItsPhase() {
     QFETCH(int, code);
-    constexpr qreal kRatio = 8;                // 128 x 128 device pixels
-    constexpr double kRadius = 7.5 * kRatio;   // the Moon's disc
-    constexpr double kInner = 6.5 * kRatio;    // inside the limb line
+    constexpr qreal kRatio = 8;                        // 128 x 128 device pixels
+    constexpr double kRadius = 7.5 * kRatio;           // the Moon's disc
+    constexpr double kInner = 6.5 * kRatio;            // inside the limb line
     const double angle = code * std::numbers::pi / 4;  // elongation of the phase
     const QImage image = MoonPicture(code, kRatio).toImage();
     const double centre = 8 * kRatio;
@@ -109,7 +111,8 @@ class PicturesTests : public QObject {
         }
         // Lit is the side of the terminator, x = r cos(angle) sqrt(1 - y^2 / r^2), that
         // faces the Sun: the right while waxing, the left (mirrored) while waning.
-        const double terminator = kRadius * std::cos(angle) * std::sqrt(1 - dy * dy / (kRadius * kRadius));
+        const double terminator =
+            kRadius * std::cos(angle) * std::sqrt(1 - dy * dy / (kRadius * kRadius));
         if ((code <= 4 ? dx : -dx) > terminator) ++litExpected;
       }
     }
@@ -160,10 +163,10 @@ class PicturesTests : public QObject {
       QCOMPARE(image.size(), QSize(32, 32));
       QVERIFY(!image.hasAlphaChannel());
     }
-    QVERIFY(qGray(ExportMoonPicture(0).pixel(16, 16)) < 100);   // new moon: dark
-    QVERIFY(qGray(ExportMoonPicture(4).pixel(16, 16)) > 150);   // full moon: lit
-    QVERIFY(qGray(ExportMoonPicture(2).pixel(24, 16)) > 150);   // first quarter: lit right
-    QVERIFY(qGray(ExportMoonPicture(6).pixel(24, 16)) < 100);   // last quarter: dark right
+    QVERIFY(qGray(ExportMoonPicture(0).pixel(16, 16)) < 100);  // new moon: dark
+    QVERIFY(qGray(ExportMoonPicture(4).pixel(16, 16)) > 150);  // full moon: lit
+    QVERIFY(qGray(ExportMoonPicture(2).pixel(24, 16)) > 150);  // first quarter: lit right
+    QVERIFY(qGray(ExportMoonPicture(6).pixel(24, 16)) < 100);  // last quarter: dark right
   }
 
   void ProgramIconHasEverySize() {

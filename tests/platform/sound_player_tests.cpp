@@ -10,9 +10,10 @@ namespace {
 
 // The smallest playable file: RIFF WAVE, PCM, one frame of silence.
 std::string TinyWave() {
-  return std::string("RIFF\x26\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xAC\0\0\x02\0\x10\0"
-                     "data\x02\0\0\0\0\0",
-                     46);
+  return std::string(
+      "RIFF\x26\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xAC\0\0\x02\0\x10\0"
+      "data\x02\0\0\0\0\0",
+      46);
 }
 
 }  // namespace
@@ -74,7 +75,8 @@ class SoundPlayerTests : public QObject {
   // working folder is.
   void BareNameIsTakenFromTheProgramFolder() {
     TempFolder workingFolder;
-    const std::string name = "almaquin-test-" + std::to_string(QCoreApplication::applicationPid()) + ".wav";
+    const std::string name =
+        "almaquin-test-" + std::to_string(QCoreApplication::applicationPid()) + ".wav";
     workingFolder.Write(name, TinyWave());
     const QString saved = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(workingFolder.Dir()));
