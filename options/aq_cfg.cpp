@@ -119,6 +119,11 @@ std::optional<RuleDigits> RuleDigitsOf(const std::string& value) {
                     WholeOfText(value.substr(2, 2), 20)};
 }
 
+void SortMoveables(std::vector<MRec>& entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const MRec& a, const MRec& b) { return CompareMRec(a, b) < 0; });
+}
+
 bool HasBit(int mask, int bit) {
   return ((static_cast<unsigned>(mask) >> bit) & 1u) != 0;
 }
@@ -372,8 +377,7 @@ void TPagesDlg::FormCreate() {
     shownIndex_ = DayIndexOf(1, 1);
     SetMemoCommaText(Memo1, FixedDays[shownIndex_].Name);
     CheckBox1->setChecked(FixedDays[shownIndex_].Holiday != 0);
-    std::stable_sort(Moveables.begin(), Moveables.end(),
-                     [](const MRec& a, const MRec& b) { return CompareMRec(a, b) < 0; });
+    SortMoveables(Moveables);
     RebuildMoveableList();
   }
 
@@ -597,8 +601,7 @@ void TPagesDlg::Button1Click() {
     }
   }
   Moveables.push_back(std::move(values));
-  std::stable_sort(Moveables.begin(), Moveables.end(),
-                   [](const MRec& a, const MRec& b) { return CompareMRec(a, b) < 0; });
+  SortMoveables(Moveables);
   RebuildMoveableList();
 }
 
@@ -628,8 +631,7 @@ void TPagesDlg::Button3Click() {
   MRec values = Moveables[static_cast<std::size_t>(row)];
   if (!RunEditor(values)) return;
   Moveables[static_cast<std::size_t>(row)] = std::move(values);
-  std::stable_sort(Moveables.begin(), Moveables.end(),
-                   [](const MRec& a, const MRec& b) { return CompareMRec(a, b) < 0; });
+  SortMoveables(Moveables);
   RebuildMoveableList();
 }
 
