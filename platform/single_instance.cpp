@@ -1,17 +1,20 @@
 #include "single_instance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <cerrno>
 
 namespace {
 
@@ -25,37 +28,52 @@ constexpr int kAnswerWaitMs = 2000;
 
 // The runtime folder is private to the user (mode 0700), so no other user can hold our
 // lock or listen under our socket's name.
-QString RuntimePath(const QString& name, const char* suffix) {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty()) folder = QDir::tempPath();
-  return folder + '/' + name + '-' + QString::number(::getuid()) + QLatin1String(suffix);
+QString RuntimeFolder(bool* isPrivate) {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  *isPrivate = !folder.isEmpty();
+  return *isPrivate ? folder : QDir::tempPath();
+}
+
+QString RuntimePath(const QString& name, const char* suffix, bool* isPrivate) {
+  return RuntimeFolder(isPrivate) + '/' + name + '-' + QString::number(::getuid()) +
+         QLatin1String(suffix);
 }
 
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& name, QObject* parent)
-    : QObject(parent), name_(name), lock_(std::make_unique<QLockFile>(RuntimePath(name, ".lock"))) {
-  // The lock of a copy that has ended without unlocking is stale by its dead process id,
-  // never by age: a copy may run for weeks.
-  lock_->setStaleLockTime(0);
-  if (lock_->tryLock(0)) {
+    : QObject(parent), name_(name) {
+  // flock rather than a lock file with a process id in it: the kernel drops the lock when
+  // its holder dies, so no stale lock is ever guessed at, and nothing is synced to disk on
+  // the start path. The file itself stays; removing it could let two copies lock two
+  // different files of the same name.
+  bool isPrivate = false;
+  const QByteArray path = QFile::encodeName(RuntimePath(name, ".lock", &isPrivate));
+  lockFile_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lockFile_ >= 0 && ::flock(lockFile_, LOCK_EX | LOCK_NB) == 0) {
     first_ = true;
-    Listen();
   } else {
-    // A lock that cannot be made at all (no writable runtime folder) proves nothing about
-    // other copies; starting is better than refusing to start.
-    first_ = lock_->error() != QLockFile::LockFailedError;
+    // A lock that cannot be taken for another reason than its holder (no writable runtime
+    // folder) proves nothing about other copies; starting is better than refusing to.
+    first_ = !(lockFile_ >= 0 && errno == EWOULDBLOCK);
+    if (lockFile_ >= 0) ::close(lockFile_);
+    lockFile_ = -1;
   }
+  if (first_) Listen();
 }
 
 SingleInstance::~SingleInstance() {
   if (server_ != nullptr) server_->close();
+  if (lockFile_ >= 0) ::close(lockFile_);
 }
 
 void SingleInstance::Listen() {
-  const QString socketPath = RuntimePath(name_, ".socket");
+  bool isPrivate = false;
+  const QString socketPath = RuntimePath(name_, ".socket", &isPrivate);
   server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  // In a shared folder the socket itself must be closed to others; that costs a few
+  // milliseconds, which the private runtime folder spares.
+  if (!isPrivate) server_->setSocketOptions(QLocalServer::UserAccessOption);
   // We hold the lock, so a socket file that is there was left by a copy that died.
   QLocalServer::removeServer(socketPath);
   if (!server_->listen(socketPath)) {
@@ -86,7 +104,8 @@ void SingleInstance::AnswerRequests() {
 
 bool SingleInstance::AskFirstCopyToRaise() {
   if (first_) return false;
-  const QString socketPath = RuntimePath(name_, ".socket");
+  bool isPrivate = false;
+  const QString socketPath = RuntimePath(name_, ".socket", &isPrivate);
   QElapsedTimer waited;
   waited.start();
   for (;;) {

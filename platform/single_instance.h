@@ -1,19 +1,17 @@
 // One running copy per user: the first copy holds a name; a later copy asks it to come
 // to the front and ends.
 //
-// The first copy holds a lock file and listens on a local socket, both in the user's
+// The first copy holds a lock on a file and listens on a local socket, both in the user's
 // runtime folder and named after the given name and the user id. The lock decides which
-// copy is first, so two copies started at the same moment cannot both win; a lock left by
-// a copy that died is taken over. The first copy answers requests only while its event
-// loop runs.
+// copy is first, so two copies started at the same moment cannot both win; the system
+// drops the lock of a copy that dies. The first copy answers requests only while its
+// event loop runs.
 #pragma once
 
 #include <QObject>
 #include <QString>
-#include <memory>
 
 class QLocalServer;
-class QLockFile;
 class QWidget;
 
 class SingleInstance : public QObject {
@@ -40,7 +38,7 @@ class SingleInstance : public QObject {
   QString name_;
   bool first_ = false;
   QLocalServer* server_ = nullptr;
-  std::unique_ptr<QLockFile> lock_;
+  int lockFile_ = -1;  // open for as long as this copy holds the name
 };
 
 // Restores the window when minimised, raises and activates it, and brings its active
