@@ -1,6 +1,5 @@
 #include "inf_installer.h"
 
-#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -121,6 +120,8 @@ class Installation {
   bool LoadRegistry();
   void ChangeRegistry(const std::vector<std::string>& deleting,
                       const std::vector<std::string>& adding);
+  std::optional<std::vector<std::string>> ExpandedFields(const InfLine& line);
+  std::optional<std::string> RegistryKeyOf(const std::vector<std::string>& fields, int line);
   void AddRegistryLine(const InfLine& line);
   void DeleteRegistryLine(const InfLine& line);
   void UpdateInis(const std::vector<std::string>& lists);
@@ -134,6 +135,7 @@ class Installation {
   const InstallerPlaces& places_;
   InstallReport& report_;
   std::optional<RegistryFile> registry_;
+  bool registryTried_ = false;
   std::map<std::string, std::optional<std::string>> runChanges_;      // value name -> command
   std::map<std::string, std::string> runNames_;                       // lower case -> as written
   std::vector<std::pair<std::string, std::string>> uninstallsAdded_;  // program, command
@@ -324,6 +326,8 @@ bool Installation::ChangeFiles(const std::vector<FileJob>& copies,
 
 bool Installation::LoadRegistry() {
   if (registry_) return true;
+  if (registryTried_) return false;  // it could not be read, and that was said
+  registryTried_ = true;
   try {
     registry_ = RegistryFile::Load(RegistryFileOf(places_.DriveRoot));
     return true;
@@ -333,29 +337,42 @@ bool Installation::LoadRegistry() {
   }
 }
 
-void Installation::AddRegistryLine(const InfLine& line) {
-  const auto& f = line.Fields;
+std::optional<std::vector<std::string>> Installation::ExpandedFields(const InfLine& line) {
   std::vector<std::string> fields;
-  for (const auto& field : f) {
+  for (const auto& field : line.Fields) {
     const auto expanded = Expand(field, line.Number);
-    if (!expanded) return;
+    if (!expanded) return std::nullopt;
     fields.push_back(*expanded);
   }
+  return fields;
+}
+
+// "root, subkey, ..." gives "HKEY_...\subkey".
+std::optional<std::string> Installation::RegistryKeyOf(const std::vector<std::string>& fields,
+                                                       int line) {
   const std::string root = fields.empty() ? std::string() : RootKeyName(fields[0]);
   std::string subkey = fields.size() > 1 ? fields[1] : std::string();
   while (!subkey.empty() && subkey.front() == '\\') subkey.erase(0, 1);
   while (!subkey.empty() && subkey.back() == '\\') subkey.pop_back();
   if (root.empty() || subkey.empty()) {
-    Error(line.Number, "a registry line needs a root key (HKLM, HKCU, HKCR, HKU) and a key");
-    return;
+    Error(line, "a registry line needs a root key (HKLM, HKCU, HKCR, HKU) and a key");
+    return std::nullopt;
   }
-  const std::string key = root + "\\" + subkey;
-  if (fields.size() < 3) {
+  return root + "\\" + subkey;
+}
+
+void Installation::AddRegistryLine(const InfLine& line) {
+  const auto fields = ExpandedFields(line);
+  if (!fields) return;
+  const auto found = RegistryKeyOf(*fields, line.Number);
+  if (!found) return;
+  const std::string& key = *found;
+  if (fields->size() < 3) {
     registry_->CreateKey(key);
     return;
   }
-  const std::string& name = fields[2];
-  const std::string flagsText = fields.size() > 3 ? Trimmed(fields[3]) : std::string();
+  const std::string& name = (*fields)[2];
+  const std::string flagsText = fields->size() > 3 ? Trimmed((*fields)[3]) : std::string();
   unsigned long flags = 0;
   try {
     flags = flagsText.empty() ? 0 : std::stoul(flagsText, nullptr, 0);
@@ -370,7 +387,7 @@ void Installation::AddRegistryLine(const InfLine& line) {
     return;
   }
   if ((flags & NoClobber) && registry_->HasValue(key, name)) return;
-  const std::string value = fields.size() > 4 ? fields[4] : std::string();
+  const std::string value = fields->size() > 4 ? (*fields)[4] : std::string();
   if ((flags & TypeMask) == DwordType) {
     try {
       registry_->SetDword(key, name, static_cast<std::uint32_t>(std::stoul(value, nullptr, 0)));
@@ -390,34 +407,24 @@ void Installation::AddRegistryLine(const InfLine& line) {
 }
 
 void Installation::DeleteRegistryLine(const InfLine& line) {
-  std::vector<std::string> fields;
-  for (const auto& field : line.Fields) {
-    const auto expanded = Expand(field, line.Number);
-    if (!expanded) return;
-    fields.push_back(*expanded);
-  }
-  const std::string root = fields.empty() ? std::string() : RootKeyName(fields[0]);
-  std::string subkey = fields.size() > 1 ? fields[1] : std::string();
-  while (!subkey.empty() && subkey.front() == '\\') subkey.erase(0, 1);
-  while (!subkey.empty() && subkey.back() == '\\') subkey.pop_back();
-  if (root.empty() || subkey.empty()) {
-    Error(line.Number, "a registry line needs a root key (HKLM, HKCU, HKCR, HKU) and a key");
-    return;
-  }
-  const std::string key = root + "\\" + subkey;
+  const auto fields = ExpandedFields(line);
+  if (!fields) return;
+  const auto found = RegistryKeyOf(*fields, line.Number);
+  if (!found) return;
+  const std::string& key = *found;
   auto forgetRun = [&](const std::string& runKey, const std::string& name) {
     if (!IsRunKey(runKey)) return;
     runChanges_[LowerAscii(name)] = std::nullopt;
     runNames_.try_emplace(LowerAscii(name), name);
   };
-  if (fields.size() < 3) {
+  if (fields->size() < 3) {
     for (const auto& within : registry_->KeysWithin(key))
       for (const auto& name : registry_->StringValueNames(within)) forgetRun(within, name);
     registry_->DeleteKey(key);
     return;
   }
-  registry_->DeleteValue(key, fields[2]);
-  forgetRun(key, fields[2]);
+  registry_->DeleteValue(key, (*fields)[2]);
+  forgetRun(key, (*fields)[2]);
 }
 
 void Installation::ChangeRegistry(const std::vector<std::string>& deleting,
@@ -532,13 +539,9 @@ void Installation::UpdateInis(const std::vector<std::string>& lists) {
       continue;
     }
     for (const auto& line : section->Lines) {
-      std::vector<std::string> fields;
-      for (const auto& field : line.Fields) {
-        const auto expanded = Expand(field, line.Number);
-        if (!expanded) break;
-        fields.push_back(*expanded);
-      }
-      if (fields.size() != line.Fields.size()) continue;
+      const auto expanded = ExpandedFields(line);
+      if (!expanded) continue;
+      const auto& fields = *expanded;
       if (fields.size() < 4) {
         Error(line.Number, "an UpdateInis line is \"file, section, old entry, new entry\"");
         continue;
