@@ -29,7 +29,8 @@ constexpr int kAnswerWaitMs = 2000;
 // The runtime folder is private to the user (mode 0700), so no other user can hold our
 // lock or listen under our socket's name.
 QString RuntimeFolder(bool* isPrivate) {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  // Looked up once: without a session the look-up warns each time.
+  static const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   *isPrivate = !folder.isEmpty();
   return *isPrivate ? folder : QDir::tempPath();
 }

@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <memory>
 
@@ -31,6 +33,15 @@ QByteArray FinishedOutput(QProcess& process) {
 class SingleInstanceTests : public QObject {
   Q_OBJECT
  private slots:
+  // The lock files stay by design (see single_instance.cpp); the tests' own are removed.
+  void cleanupTestCase() {
+    QDir folder(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    const QString mine = UniqueName("") + "*";
+    for (const QString& file : folder.entryList({mine}, QDir::Files | QDir::System)) {
+      folder.remove(file);
+    }
+  }
+
   // The first copy receives the request; the later copy shows nothing and ends with 0.
   void LaterCopyRaisesTheFirstAndEnds() {
     SingleInstance first(UniqueName("raise"));
