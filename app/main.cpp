@@ -10,6 +10,9 @@
 #include "sound_player.h"
 
 int main(int argc, char* argv[]) {
+  // The menu stays in the window; asking the desktop for a global menu bar costs time at
+  // every start.
+  QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   QApplication app(argc, argv);
 
   // A later copy only asks the running one to come to the front, before any form exists.
