@@ -51,5 +51,5 @@ TADlg::TADlg(QWidget* owner) : QDialog(owner) {
 
 void TADlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  CenterOnScreen(this);
+  CenterWindowOnScreen(this);
 }

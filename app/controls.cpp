@@ -59,7 +59,7 @@ void TopSplitter::mouseMoveEvent(QMouseEvent* event) {
   above_->setFixedHeight(std::clamp(wanted, MinSize, std::max(MinSize, room - MinSize)));
 }
 
-void CenterOnScreen(QWidget* window) {
+void CenterWindowOnScreen(QWidget* window) {
   QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   QRect frame = window->frameGeometry();

@@ -59,7 +59,7 @@ class TopSplitter : public QWidget {
 };
 
 // Centres a top-level window on the screen it will show on.
-void CenterOnScreen(QWidget* window);
+void CenterWindowOnScreen(QWidget* window);
 
 // The pixel size of a font of the given points on the 96 dots-per-inch grid that every
 // size of the layout is measured in (8 points are 11 pixels), so that text keeps its

@@ -1,8 +1,6 @@
 #include "main_form.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
@@ -18,6 +16,7 @@
 #include <QWindow>
 
 #include "about_dialog.h"
+#include "aq_cfg.h"
 #include "ansi_text.h"
 #include "controls.h"
 #include "engine.h"
@@ -109,10 +108,10 @@ TForm1::TForm1(FormEnvironment environment, QWidget* parent)
   client->setObjectName(QStringLiteral("Client"));
   client->setFixedSize(ClientWidth, ClientHeight);
   setCentralWidget(client);
-  CreateImageLists(devicePixelRatioF());
   CreateMenus();
   CreateToolBar();
   CreatePanels();
+  CreatePictures(devicePixelRatioF());
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   qApp->installEventFilter(this);
 
@@ -124,7 +123,7 @@ TForm1::~TForm1() {
   FormDestroy();
 }
 
-void TForm1::CreateImageLists(qreal ratio) {
+void TForm1::CreatePictures(qreal ratio) {
   for (int i = 0; i < 9; ++i) {
     ImageList1[i] = ToolBarPicture(i, false, ratio);
     ImageList2[i] = ToolBarPicture(i, true, ratio);
@@ -133,6 +132,18 @@ void TForm1::CreateImageLists(qreal ratio) {
   for (int quarter = 0; quarter < 4; ++quarter) ImageList4[quarter] = QuarterMarker(quarter, ratio);
   ImageList5[0] = DaylightSavingPicture(false, ratio);
   ImageList5[1] = DaylightSavingPicture(true, ratio);
+
+  for (QToolButton* button : ToolBar1->findChildren<QToolButton*>()) {
+    const int picture = button->property("Picture").toInt();
+    QIcon icon;
+    icon.addPixmap(ImageList1[picture], QIcon::Normal);
+    icon.addPixmap(ImageList2[picture], QIcon::Active);
+    button->setIcon(icon);
+  }
+  Image1->setPixmap(SunrisePicture(ratio));
+  Image2->setPixmap(SunsetPicture(ratio));
+  SpeedButton1->setIcon(QIcon(SaveNotePicture(ratio)));
+  SpeedButton2->setIcon(QIcon(DiscardNotePicture(ratio)));
 }
 
 void TForm1::CreateMenus() {
@@ -201,10 +212,7 @@ void TForm1::CreateToolBar() {
     b->setToolTip(hint);
     b->setAutoRaise(true);
     b->setFixedSize(ToolButtonWidth, ToolButtonHeight);
-    QIcon icon;
-    icon.addPixmap(ImageList1[picture], QIcon::Normal);
-    icon.addPixmap(ImageList2[picture], QIcon::Active);
-    b->setIcon(icon);
+    b->setProperty("Picture", picture);
     connect(b, &QToolButton::clicked, this, click);
     ToolBar1->addWidget(b);
     return b;
@@ -294,12 +302,10 @@ void TForm1::CreatePanels() {
 
   Panel1 = LoweredPanel(client, "Panel1", {4, 302, 158, 20}, QStringLiteral("Sunrise: when and where"));
   Image1 = PanelImage(Panel1, "Image1");
-  Image1->setPixmap(SunrisePicture(devicePixelRatioF()));
   Label1 = PanelLabel(Panel1, "Label1");
 
   Panel2 = LoweredPanel(client, "Panel2", {168, 302, 159, 20}, QStringLiteral("Sunset: when and where"));
   Image2 = PanelImage(Panel2, "Image2");
-  Image2->setPixmap(SunsetPicture(devicePixelRatioF()));
   Label2 = PanelLabel(Panel2, "Label2");
 
   Panel3 = LoweredPanel(client, "Panel3", {330, 302, 20, 20}, QString());
@@ -307,23 +313,20 @@ void TForm1::CreatePanels() {
   Panel4 = LoweredPanel(client, "Panel4", {352, 302, 20, 20}, QStringLiteral("Moon phase"));
   Image4 = PanelImage(Panel4, "Image4");
 
-  auto speedButton = [client](const char* name, QRect geometry, const QString& hint,
-                              const QPixmap& glyph) {
+  auto speedButton = [client](const char* name, QRect geometry, const QString& hint) {
     auto* b = new QToolButton(client);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(geometry);
     b->setToolTip(hint);
     b->setAutoRaise(true);
-    b->setIcon(QIcon(glyph));
     b->setIconSize(QSize(16, 16));
     b->hide();
     return b;
   };
-  SpeedButton1 = speedButton("SpeedButton1", {400, 302, 25, 20}, QStringLiteral("Save note changes"),
-                             SaveNotePicture(devicePixelRatioF()));
-  SpeedButton2 = speedButton("SpeedButton2", {432, 302, 25, 20},
-                             QStringLiteral("Discard note changes"),
-                             DiscardNotePicture(devicePixelRatioF()));
+  SpeedButton1 =
+      speedButton("SpeedButton1", {400, 302, 25, 20}, QStringLiteral("Save note changes"));
+  SpeedButton2 =
+      speedButton("SpeedButton2", {432, 302, 25, 20}, QStringLiteral("Discard note changes"));
   connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
   connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
 }
@@ -365,7 +368,7 @@ void TForm1::FormCreate() {
 void TForm1::setVisible(bool visible) {
   if (visible && isHidden()) {
     adjustSize();
-    CenterOnScreen(this);
+    CenterWindowOnScreen(this);
     if (!FormShow()) return;
   }
   QMainWindow::setVisible(visible);
@@ -418,7 +421,7 @@ void TForm1::FollowScreenRatio() {
   window->setProperty("FollowsRatio", true);
   connect(window, &QWindow::screenChanged, this, [this] {
     if (devicePixelRatioF() == bitmapRatio_) return;
-    CreateImageLists(devicePixelRatioF());
+    CreatePictures(devicePixelRatioF());
     CreateMonthBitmap(devicePixelRatioF());
     UpdateDisplay();
     PaintBox1->update();
@@ -484,17 +487,10 @@ void TForm1::optClick() { OpenOptionsDialog(); }
 void TForm1::contClick() { ShowHelpFinder(); }
 void TForm1::aboutClick() { ShowAboutBox(); }
 
+// The dialog works on its own copy of the file: nothing of the main window changes until
+// the next start.
 void TForm1::OpenOptionsDialog() {
-  // PLACEHOLDER until the Options dialog TPagesDlg exists: replace this body with the
-  // creation of TPagesDlg owned by this form, its modal showing and its release. Nothing
-  // of the main window is refreshed afterwards.
-  QDialog dialog(this);
-  dialog.setWindowTitle(QStringLiteral("Options"));
-  auto* column = new QVBoxLayout(&dialog);
-  column->addWidget(new QLabel(QStringLiteral("The options cannot be edited in this version."), &dialog));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  column->addWidget(buttons);
+  TPagesDlg dialog(this);
   dialog.exec();
 }
 

@@ -166,7 +166,8 @@ class TForm1 : public QMainWindow {
   void CreateMenus();
   void CreateToolBar();
   void CreatePanels();
-  void CreateImageLists(qreal ratio);
+  // The image lists and the pictures of the controls, drawn at the screen's pixel ratio.
+  void CreatePictures(qreal ratio);
   void CreateMonthBitmap(qreal ratio);
   void DrawMonth();
   void RefreshDayPanels();

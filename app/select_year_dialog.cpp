@@ -56,7 +56,7 @@ TSyDlg::TSyDlg(QWidget* owner, int& year) : QDialog(owner), year_(year) {
 
 void TSyDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  CenterOnScreen(this);
+  CenterWindowOnScreen(this);
 }
 
 void TSyDlg::OKBtnClick() {

@@ -142,6 +142,7 @@ class MainFormTest : public QObject {
     const QStringList hints = {"Back one year", "Back one month", "Today", "Forward one month",
                                "Forward one year", "", "Select year...", "", "Export HTML", "",
                                "Options...", "", "Help"};
+    const QList<int> pictures = {0, 1, 2, 3, 4, -1, 5, -1, 8, -1, 6, -1, 7};
     int right = 0;
     for (int i = 0; i < order.size(); ++i) {
       auto* item = form.ToolBar1->findChild<QWidget*>(order[i]);
@@ -151,6 +152,10 @@ class MainFormTest : public QObject {
       QVERIFY2(item->geometry().right() < form.ToolBar1->width(), qPrintable(order[i]));
       QCOMPARE(item->toolTip(), hints[i]);
       QCOMPARE(item->width(), hints[i].isEmpty() ? 8 : 30);
+      if (pictures[i] < 0) continue;
+      const QIcon icon = static_cast<QToolButton*>(item)->icon();
+      QCOMPARE(icon.pixmap(16, QIcon::Normal).toImage(), form.ImageList1[pictures[i]].toImage());
+      QCOMPARE(icon.pixmap(16, QIcon::Active).toImage(), form.ImageList2[pictures[i]].toImage());
     }
   }
 
