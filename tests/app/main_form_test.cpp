@@ -292,6 +292,35 @@ class MainFormTest : public QObject {
     QVERIFY(fx->folder.Read("Aq2025.dat").starts_with("[0112]\r\n\tadded\r\n"));
   }
 
+  void storageFaultsWhenTheYearChanges() {
+    TForm1& form = fx->Start(QDate(1999, 8, 10));
+    form.show();
+    ModalWatcher watcher;
+
+    // The notes of 1999 cannot be written: 1999 stays selected, the note stays in memory.
+    DayNotes[DayIndexOf(12, 8)] = NoteStct{1, "kept"};
+    const std::string folder = ExeDir;
+    ExeDir = folder + "gone/";
+    form.NextYear();
+    QCOMPARE(watcher.Seen.size(), size_t{1});
+    QCOMPARE(watcher.Seen[0].Title, QStringLiteral("Error"));
+    QVERIFY2(watcher.Seen[0].Text.contains("Aq1999.dat"), qPrintable(watcher.Seen[0].Text));
+    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(1999, 8, 10));
+    QCOMPARE(DayNotes[DayIndexOf(12, 8)].Text, "kept");
+    QCOMPARE(form.windowTitle(), QStringLiteral("Almaquin - Tuesday 10 August 1999"));
+
+    // The notes of 2000 cannot be read: 2000 is shown without notes, after the message.
+    ExeDir = folder;
+    std::filesystem::create_directory(fx->folder.File("Aq2000.dat"));
+    form.NextYear();
+    QCOMPARE(watcher.Seen.size(), size_t{2});
+    QVERIFY2(watcher.Seen[1].Text.contains("Aq2000.dat"), qPrintable(watcher.Seen[1].Text));
+    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(2000, 8, 1));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Almaquin - Tuesday 1 August 2000"));
+    QVERIFY(form.Memo2->isReadOnly());
+    QCOMPARE(fx->folder.Read("Aq1999.dat"), FormFixture::CrLf({"[1208]", "\tkept"}));
+  }
+
   void startUpFaultsAreShownOnceTheWindowIsUp() {
     // Something that exists under each name but cannot be read as a file.
     std::filesystem::create_directory(fx->folder.File("Almaquin.ini"));
