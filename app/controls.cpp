@@ -67,4 +67,6 @@ void CenterWindowOnScreen(QWidget* window) {
   window->move(frame.topLeft());
 }
 
-int PixelsOfPoints(int points) { return (points * 96 + 36) / 72; }
+int PixelsOfPoints(int points) {
+  return (points * 96 + 36) / 72;
+}

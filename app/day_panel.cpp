@@ -72,7 +72,9 @@ void TForm1::RefreshDayPanels() {
   Memo2->setReadOnly(SelYear != 0 && SelYear == UnreadableNotesYear);
 }
 
-void TForm1::ShowNoteText(const std::string& text) { Memo2->setPlainText(EditorTextOf(text)); }
+void TForm1::ShowNoteText(const std::string& text) {
+  Memo2->setPlainText(EditorTextOf(text));
+}
 
 void TForm1::Memo2Change() {
   if (!NoteClean) return;
@@ -106,13 +108,15 @@ void TForm1::SpeedButton2Click() {
   NoteClean = true;
 }
 
-void TForm1::Memo2DblClick() { RichEdit1->setFixedHeight(172); }
+void TForm1::Memo2DblClick() {
+  RichEdit1->setFixedHeight(172);
+}
 
 void TForm1::StoreNote() {
   const std::string text = TrimTrailingBlanks(BytesOfText(Memo2->LinesText()));
   DayNotes[SelIndex] = NoteStct{text.empty() ? 0 : 1, text};
-  const long daysAhead = DaysFromCivil(SelYear, SelMonth, SelDay) -
-                         DaysFromCivil(TodayYear, TodayMonth, TodayDay);
+  const long daysAhead =
+      DaysFromCivil(SelYear, SelMonth, SelDay) - DaysFromCivil(TodayYear, TodayMonth, TodayDay);
   if (daysAhead >= 1 && daysAhead <= 7) {
     UpdateUpcomingNote(SelDay, SelMonth, SelYear);
     ShowReminders();
@@ -130,8 +134,10 @@ void TForm1::ShowReminders() {
   plain.setFontUnderline(false);
   bool first = true;
   auto addLine = [&](const QString& line, const QTextCharFormat& format) {
-    if (first) cursor.setBlockCharFormat(format);
-    else cursor.insertBlock(QTextBlockFormat(), format);
+    if (first)
+      cursor.setBlockCharFormat(format);
+    else
+      cursor.insertBlock(QTextBlockFormat(), format);
     cursor.insertText(line, format);
     first = false;
   };
@@ -139,7 +145,8 @@ void TForm1::ShowReminders() {
   for (int i = 1; i <= 7; ++i) {
     if (UpcomingNotes[i].HasNote != 1) continue;
     addLine(ReminderHeadings[i], heading);
-    for (const std::string& line : SplitLines(UpcomingNotes[i].Text)) addLine(TextOfBytes(line), plain);
+    for (const std::string& line : SplitLines(UpcomingNotes[i].Text))
+      addLine(TextOfBytes(line), plain);
     listed = true;
   }
   if (listed) PlaySound(Settings.ToDoSnd);

@@ -14,11 +14,16 @@ const char* const RuleLine = "<hr SIZE=1 NOSHADE WIDTH=\"100%\">";
 // The picture of a principal phase: new moon, first quarter, full moon, last quarter.
 const char* MoonPictureLine(int code) {
   switch (code) {
-    case 0: return "&nbsp;<IMG SRC=\"new.jpg\">";
-    case 2: return "&nbsp;<IMG SRC=\"fq.jpg\">";
-    case 4: return "&nbsp;<IMG SRC=\"full.jpg\">";
-    case 6: return "&nbsp;<IMG SRC=\"lq.jpg\">";
-    default: return nullptr;
+    case 0:
+      return "&nbsp;<IMG SRC=\"new.jpg\">";
+    case 2:
+      return "&nbsp;<IMG SRC=\"fq.jpg\">";
+    case 4:
+      return "&nbsp;<IMG SRC=\"full.jpg\">";
+    case 6:
+      return "&nbsp;<IMG SRC=\"lq.jpg\">";
+    default:
+      return nullptr;
   }
 }
 

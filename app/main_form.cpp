@@ -16,8 +16,8 @@
 #include <QWindow>
 
 #include "about_dialog.h"
-#include "aq_cfg.h"
 #include "ansi_text.h"
+#include "aq_cfg.h"
 #include "controls.h"
 #include "engine.h"
 #include "file_io.h"
@@ -76,15 +76,19 @@ FormEnvironment SystemEnvironment(SoundPlayer* player) {
   return env;
 }
 
-void SetHelpContext(QObject* object, int context) { object->setProperty("HelpContext", context); }
+void SetHelpContext(QObject* object, int context) {
+  object->setProperty("HelpContext", context);
+}
 
 int ActiveHelpContext(QWidget* receiver) {
   QWidget* widget = QApplication::activePopupWidget();
   if (widget == nullptr) {
     QWidget* focus = receiver != nullptr ? receiver : QApplication::focusWidget();
     QWidget* modal = QApplication::activeModalWidget();
-    if (focus != nullptr && (modal == nullptr || focus->window() == modal)) widget = focus;
-    else widget = modal;
+    if (focus != nullptr && (modal == nullptr || focus->window() == modal))
+      widget = focus;
+    else
+      widget = modal;
   }
   if (widget == nullptr) widget = QApplication::activeWindow();
   for (; widget != nullptr; widget = widget->parentWidget()) {
@@ -232,15 +236,21 @@ void TForm1::CreateToolBar() {
     return w;
   };
 
-  ToolButton1 = button("ToolButton1", QStringLiteral("Back one year"), 0, &TForm1::ToolButton1Click);
-  ToolButton2 = button("ToolButton2", QStringLiteral("Back one month"), 1, &TForm1::ToolButton2Click);
+  ToolButton1 =
+      button("ToolButton1", QStringLiteral("Back one year"), 0, &TForm1::ToolButton1Click);
+  ToolButton2 =
+      button("ToolButton2", QStringLiteral("Back one month"), 1, &TForm1::ToolButton2Click);
   ToolButton4 = button("ToolButton4", QStringLiteral("Today"), 2, &TForm1::ToolButton4Click);
-  ToolButton5 = button("ToolButton5", QStringLiteral("Forward one month"), 3, &TForm1::ToolButton5Click);
-  ToolButton3 = button("ToolButton3", QStringLiteral("Forward one year"), 4, &TForm1::ToolButton3Click);
+  ToolButton5 =
+      button("ToolButton5", QStringLiteral("Forward one month"), 3, &TForm1::ToolButton5Click);
+  ToolButton3 =
+      button("ToolButton3", QStringLiteral("Forward one year"), 4, &TForm1::ToolButton3Click);
   ToolButton6 = gap("ToolButton6", false);
-  ToolButton7 = button("ToolButton7", QStringLiteral("Select year..."), 5, &TForm1::ToolButton7Click);
+  ToolButton7 =
+      button("ToolButton7", QStringLiteral("Select year..."), 5, &TForm1::ToolButton7Click);
   ToolButton8 = gap("ToolButton8", true);
-  ToolButton12 = button("ToolButton12", QStringLiteral("Export HTML"), 8, &TForm1::ToolButton12Click);
+  ToolButton12 =
+      button("ToolButton12", QStringLiteral("Export HTML"), 8, &TForm1::ToolButton12Click);
   ToolButton10 = gap("ToolButton10", true);
   ToolButton9 = button("ToolButton9", QStringLiteral("Options..."), 6, &TForm1::ToolButton9Click);
   ToolButton13 = gap("ToolButton13", false);
@@ -300,11 +310,13 @@ void TForm1::CreatePanels() {
   connect(Memo2, &QPlainTextEdit::textChanged, this, &TForm1::Memo2Change);
   connect(Memo2, &Memo::DoubleClicked, this, &TForm1::Memo2DblClick);
 
-  Panel1 = LoweredPanel(client, "Panel1", {4, 302, 158, 20}, QStringLiteral("Sunrise: when and where"));
+  Panel1 =
+      LoweredPanel(client, "Panel1", {4, 302, 158, 20}, QStringLiteral("Sunrise: when and where"));
   Image1 = PanelImage(Panel1, "Image1");
   Label1 = PanelLabel(Panel1, "Label1");
 
-  Panel2 = LoweredPanel(client, "Panel2", {168, 302, 159, 20}, QStringLiteral("Sunset: when and where"));
+  Panel2 =
+      LoweredPanel(client, "Panel2", {168, 302, 159, 20}, QStringLiteral("Sunset: when and where"));
   Image2 = PanelImage(Panel2, "Image2");
   Label2 = PanelLabel(Panel2, "Label2");
 
@@ -338,8 +350,10 @@ void TForm1::FormCreate() {
     if (family == QLatin1String("Tahoma")) FontMissing = false;
   }
   try {
-    if (env_.ProgramFolder.empty()) LoadConfiguration();
-    else LoadConfigurationFrom(env_.ProgramFolder);
+    if (env_.ProgramFolder.empty())
+      LoadConfiguration();
+    else
+      LoadConfigurationFrom(env_.ProgramFolder);
   } catch (const FileError& error) {
     pendingErrors_.push_back(TextOfBytes(error.what()));
   }
@@ -431,8 +445,10 @@ void TForm1::FollowScreenRatio() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
     const int context = ActiveHelpContext(qobject_cast<QWidget*>(watched));
-    if (context != 0) ::ShowHelpContext(this, TextOfBytes(HelpFile), context);
-    else ::ShowHelpContents(this, TextOfBytes(HelpFile));
+    if (context != 0)
+      ::ShowHelpContext(this, TextOfBytes(HelpFile), context);
+    else
+      ::ShowHelpContents(this, TextOfBytes(HelpFile));
     return true;
   }
   return QMainWindow::eventFilter(watched, event);
@@ -474,18 +490,40 @@ void TForm1::ToolButton9Click() {
   OpenOptionsDialog();
 }
 // Help is the one tool button without a sound.
-void TForm1::ToolButton11Click() { ShowHelpFinder(); }
+void TForm1::ToolButton11Click() {
+  ShowHelpFinder();
+}
 
-void TForm1::byClick() { PreviousYear(); }
-void TForm1::bmClick() { PreviousMonth(); }
-void TForm1::nowClick() { GoToday(); }
-void TForm1::fmClick() { NextMonth(); }
-void TForm1::fyClick() { NextYear(); }
-void TForm1::syClick() { ChooseYear(); }
-void TForm1::exhtmlClick() { ExportMonthHtml(); }
-void TForm1::optClick() { OpenOptionsDialog(); }
-void TForm1::contClick() { ShowHelpFinder(); }
-void TForm1::aboutClick() { ShowAboutBox(); }
+void TForm1::byClick() {
+  PreviousYear();
+}
+void TForm1::bmClick() {
+  PreviousMonth();
+}
+void TForm1::nowClick() {
+  GoToday();
+}
+void TForm1::fmClick() {
+  NextMonth();
+}
+void TForm1::fyClick() {
+  NextYear();
+}
+void TForm1::syClick() {
+  ChooseYear();
+}
+void TForm1::exhtmlClick() {
+  ExportMonthHtml();
+}
+void TForm1::optClick() {
+  OpenOptionsDialog();
+}
+void TForm1::contClick() {
+  ShowHelpFinder();
+}
+void TForm1::aboutClick() {
+  ShowAboutBox();
+}
 
 // The dialog works on its own copy of the file: nothing of the main window changes until
 // the next start.
@@ -494,7 +532,9 @@ void TForm1::OpenOptionsDialog() {
   dialog.exec();
 }
 
-void TForm1::ShowHelpFinder() { ::ShowHelpContents(this, TextOfBytes(HelpFile)); }
+void TForm1::ShowHelpFinder() {
+  ::ShowHelpContents(this, TextOfBytes(HelpFile));
+}
 
 void TForm1::ShowAboutBox() {
   TADlg dialog(this);

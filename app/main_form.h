@@ -34,7 +34,7 @@ struct FormEnvironment {
   std::string ProgramFolder;
   QDate Today;  // the date taken as today for the whole run
   QStringList FontFamilies;
-  SoundPlayer* Player = nullptr;  // not owned; none means no sound device
+  SoundPlayer* Player = nullptr;                 // not owned; none means no sound device
   std::function<bool(const QString&)> OpenFile;  // the desktop's "open" of a file
 };
 

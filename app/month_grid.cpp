@@ -14,8 +14,8 @@ namespace {
 
 constexpr int CellWidth = 22;
 constexpr int RowHeight = 21;
-constexpr int BandTop = 21;     // the weekday-letter band, under the title
-constexpr int DaysTop = 42;     // the six day rows, under the band
+constexpr int BandTop = 21;  // the weekday-letter band, under the title
+constexpr int DaysTop = 42;  // the six day rows, under the band
 constexpr int FirstYear = 1583;
 constexpr int LastYear = 9999;
 const QColor GridColor(231, 235, 231);  // grid lines and today's cell
@@ -66,7 +66,9 @@ void TextOut(QPainter& canvas, int x, int y, const QString& text) {
 }
 
 // Column of the 1st of the selected month, 0 for Sunday.
-int FirstColumn() { return YearDays[MonthFirstIndex].Weekday - 1; }
+int FirstColumn() {
+  return YearDays[MonthFirstIndex].Weekday - 1;
+}
 
 }  // namespace
 
@@ -106,7 +108,8 @@ void TForm1::DrawMonth() {
   const int letterY = (RowHeight - canvas.fontMetrics().height()) / 2 + BandTop - 1;
   for (int i = 0; i < 7; ++i) {
     const QString letter = TextOfBytes(std::string(DayLetters[i]));
-    TextOut(canvas, (CellWidth - canvas.fontMetrics().horizontalAdvance(letter)) / 2 + CellWidth * i + 1,
+    TextOut(canvas,
+            (CellWidth - canvas.fontMetrics().horizontalAdvance(letter)) / 2 + CellWidth * i + 1,
             letterY, letter);
   }
 
@@ -135,7 +138,8 @@ void TForm1::DrawMonth() {
     canvas.setFont(font);
     TextOut(canvas, x, y, QString::number(d));
     const int moon = MoonPhaseTable[d];
-    if (moon % 2 == 0 && moon >= 0 && moon <= 6) canvas.drawPixmap(x + 7, y + 9, ImageList4[moon / 2]);
+    if (moon % 2 == 0 && moon >= 0 && moon <= 6)
+      canvas.drawPixmap(x + 7, y + 9, ImageList4[moon / 2]);
   }
   canvas.setBackgroundMode(savedMode);
 }
@@ -145,7 +149,9 @@ void TForm1::UpdateDisplay() {
   RefreshDayPanels();
 }
 
-void TForm1::PaintBox1Paint(QPainter& canvas) { canvas.drawPixmap(0, 0, monthBitmap_); }
+void TForm1::PaintBox1Paint(QPainter& canvas) {
+  canvas.drawPixmap(0, 0, monthBitmap_);
+}
 
 void TForm1::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
   const int row = Y / RowHeight;
@@ -169,7 +175,9 @@ void TForm1::ChangeDate(int day, int month, int year) {
   if (error) ShowError(*error);
 }
 
-void TForm1::GoToday() { ChangeDate(TodayDay, TodayMonth, TodayYear); }
+void TForm1::GoToday() {
+  ChangeDate(TodayDay, TodayMonth, TodayYear);
+}
 
 void TForm1::NextMonth() {
   if (SelMonth == 12) {

@@ -72,7 +72,8 @@ int main(int argc, char* argv[]) {
   form.show();
   while (counter.Paints == 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QApplication::processEvents();  // the paint's flush to the screen
-  if (startNs != 0) std::printf("start_to_first_paint %.1f ms\n", MillisecondsSinceEpochNs(startNs));
+  if (startNs != 0)
+    std::printf("start_to_first_paint %.1f ms\n", MillisecondsSinceEpochNs(startNs));
   std::fflush(stdout);
 
   // UpdateDisplay on every day of a month in turn.
@@ -92,8 +93,8 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < 200; ++i) {
     const int day = i % 21;  // cells of the second to fourth rows: days of every month
     const QPointF at(22 * (day % 7) + 5, 63 + 21 * (day / 7) + 5);
-    QMouseEvent press(QEvent::MouseButtonPress, at, form.PaintBox1->mapToGlobal(at),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, form.PaintBox1->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     const int paints = counter.Paints;
     QElapsedTimer timer;
     timer.start();

@@ -8,7 +8,9 @@ Q_DECLARE_METATYPE(std::vector<std::string>)
 
 namespace {
 
-QColor TextColor(const QWidget* control) { return control->palette().color(QPalette::Text); }
+QColor TextColor(const QWidget* control) {
+  return control->palette().color(QPalette::Text);
+}
 
 // The reminder panel as lines, each marked with its look: "R_" red and underlined,
 // "K " black and plain.
@@ -19,7 +21,7 @@ QStringList ReminderLines(const QTextEdit* edit) {
     if (block.begin() != block.end()) format = block.begin().fragment().charFormat();
     const bool red = format.foreground().color() == QColor(255, 0, 0);
     const bool black = format.foreground().color() == QColor(Qt::black);
-    const QString look = red && format.fontUnderline()    ? "R_"
+    const QString look = red && format.fontUnderline()      ? "R_"
                          : black && !format.fontUnderline() ? "K "
                                                             : "? ";
     lines << look + block.text();
@@ -120,18 +122,21 @@ class DayPanelTest : public QObject {
     QTest::newRow("day after tomorrow")
         << QDate(1999, 8, 10) << QDate(1999, 8, 12)
         << QStringList{bullet + "IN 2 DAYS' TIME:", "K new", "K line"} << both;
-    QTest::newRow("a week ahead")
-        << QDate(1999, 8, 10) << QDate(1999, 8, 17)
-        << QStringList{bullet + "IN A WEEK'S TIME:", "K new", "K line"} << both;
+    QTest::newRow("a week ahead") << QDate(1999, 8, 10) << QDate(1999, 8, 17)
+                                  << QStringList{bullet + "IN A WEEK'S TIME:", "K new", "K line"}
+                                  << both;
     QTest::newRow("tomorrow in the next month")
         << QDate(1999, 8, 31) << QDate(1999, 9, 1)
         << QStringList{bullet + "TOMORROW:", "K new", "K line"} << both;
     QTest::newRow("in the next year")
         << QDate(1999, 12, 30) << QDate(2000, 1, 2)
         << QStringList{bullet + "IN 3 DAYS' TIME:", "K new", "K line"} << both;
-    QTest::newRow("today") << QDate(1999, 8, 10) << QDate(1999, 8, 10) << QStringList() << notesOnly;
-    QTest::newRow("yesterday") << QDate(1999, 8, 10) << QDate(1999, 8, 9) << QStringList() << notesOnly;
-    QTest::newRow("eight days ahead") << QDate(1999, 8, 10) << QDate(1999, 8, 18) << QStringList() << notesOnly;
+    QTest::newRow("today") << QDate(1999, 8, 10) << QDate(1999, 8, 10) << QStringList()
+                           << notesOnly;
+    QTest::newRow("yesterday") << QDate(1999, 8, 10) << QDate(1999, 8, 9) << QStringList()
+                               << notesOnly;
+    QTest::newRow("eight days ahead")
+        << QDate(1999, 8, 10) << QDate(1999, 8, 18) << QStringList() << notesOnly;
   }
   void saveUpdatesTheReminders() {
     QFETCH(QDate, today);
@@ -154,12 +159,10 @@ class DayPanelTest : public QObject {
     form.ShowReminders();
     const QString bullet = QString::fromUtf8("R_\u2022 ");
     QCOMPARE(ReminderLines(form.RichEdit1),
-             (QStringList{bullet + "TOMORROW:", "K note 1",
-                          bullet + "IN 2 DAYS' TIME:", "K note 2",
+             (QStringList{bullet + "TOMORROW:", "K note 1", bullet + "IN 2 DAYS' TIME:", "K note 2",
                           bullet + "IN 3 DAYS' TIME:", "K two", "K ", "K paragraphs",
-                          bullet + "IN 4 DAYS' TIME:", "K note 4",
-                          bullet + "IN 6 DAYS' TIME:", "K note 6",
-                          bullet + "IN A WEEK'S TIME:", "K note 7"}));
+                          bullet + "IN 4 DAYS' TIME:", "K note 4", bullet + "IN 6 DAYS' TIME:",
+                          "K note 6", bullet + "IN A WEEK'S TIME:", "K note 7"}));
     QCOMPARE(fx->player.Played, std::vector<std::string>{"todo.wav"});
   }
 
@@ -172,18 +175,18 @@ class DayPanelTest : public QObject {
                                                 bullet + "IN 3 DAYS' TIME:", "K first",
                                                 bullet + "IN 4 DAYS' TIME:", "K second"};
     QTest::newRow("31 December") << QDate(2025, 12, 31)
-                                 << QStringList{bullet + "TOMORROW:", "K first",
-                                                bullet + "IN 2 DAYS' TIME:", "K second",
+                                 << QStringList{bullet + "TOMORROW:",         "K first",
+                                                bullet + "IN 2 DAYS' TIME:",  "K second",
                                                 bullet + "IN A WEEK'S TIME:", "K seventh"};
-    QTest::newRow("30 November: no look past the year")
-        << QDate(2025, 11, 30) << QStringList{};
+    QTest::newRow("30 November: no look past the year") << QDate(2025, 11, 30) << QStringList{};
   }
   void remindersAcrossTheYearEnd() {
     QFETCH(QDate, today);
     QFETCH(QStringList, reminders);
     fx->folder.Write("Aq2025.dat", FormFixture::CrLf({"[3112]", "\teve"}));
-    fx->folder.Write("Aq2026.dat", FormFixture::CrLf({"[0101]", "\tfirst", "[0201]", "\tsecond",
-                                                      "[0701]", "\tseventh", "[0801]", "\teighth"}));
+    fx->folder.Write("Aq2026.dat",
+                     FormFixture::CrLf({"[0101]", "\tfirst", "[0201]", "\tsecond", "[0701]",
+                                        "\tseventh", "[0801]", "\teighth"}));
     TForm1& form = Start(today);
     QCOMPARE(ReminderLines(form.RichEdit1), reminders);
   }
@@ -206,9 +209,9 @@ class DayPanelTest : public QObject {
     QFETCH(QDate, day);
     QFETCH(QStringList, lines);
     QFETCH(bool, red);
-    TForm1& form = Start(QDate(1999, 8, 10),
-                         {"42091=\"Labor Day\"", "06090=Fixed", "05070=\"Two words\",More",
-                          "06070=Two words", "08071=Feast"});
+    TForm1& form =
+        Start(QDate(1999, 8, 10), {"42091=\"Labor Day\"", "06090=Fixed", "05070=\"Two words\",More",
+                                   "06070=Two words", "08071=Feast"});
     Select(form, day);
     QCOMPARE(form.Memo3->toPlainText(), lines.join('\n'));
     QCOMPARE(TextColor(form.Memo3), red ? QColor(255, 0, 0) : QColor(Qt::black));
@@ -224,9 +227,8 @@ class DayPanelTest : public QObject {
   void statusRow() {
     QFETCH(QDate, day);
     QFETCH(QString, saving);
-    TForm1& form = Start(QDate(1999, 8, 10),
-                         {"Latitude=41.9", "Longitude=12.5", "TZone=1", "DSTBegin=5103",
-                          "DSTEnd=5110"});
+    TForm1& form = Start(QDate(1999, 8, 10), {"Latitude=41.9", "Longitude=12.5", "TZone=1",
+                                              "DSTBegin=5103", "DSTEnd=5110"});
     Select(form, day);
     QCOMPARE(form.Panel3->toolTip(), saving);
     QCOMPARE(form.windowTitle(), QString::fromStdString(WindowCaption));
@@ -242,8 +244,9 @@ class DayPanelTest : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::mousePress(form.Splitter1, Qt::LeftButton, Qt::NoModifier, QPoint(10, 3));
-    QMouseEvent move(QEvent::MouseMove, QPointF(10, 43), form.Splitter1->mapToGlobal(QPointF(10, 43)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 43),
+                     form.Splitter1->mapToGlobal(QPointF(10, 43)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(form.Splitter1, &move);
     QTest::mouseRelease(form.Splitter1, Qt::LeftButton, Qt::NoModifier, QPoint(10, 43));
     QTRY_COMPARE(form.RichEdit1->height(), 212);

@@ -8,13 +8,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QToolButton>
-#include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -65,8 +65,10 @@ class ModalWatcher : public QObject {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) seen.Text = box->text();
     Seen.push_back(seen);
     if (actions_.empty()) {
-      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-      else modal->close();
+      if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+      else
+        modal->close();
       return;
     }
     auto action = std::move(actions_.front());
@@ -90,7 +92,7 @@ class FormFixture {
   std::unique_ptr<TForm1> form;
 
   FormEnvironment Environment(QDate today, QStringList fonts = {QStringLiteral("Arial"),
-                                                                 QStringLiteral("Tahoma")}) {
+                                                                QStringLiteral("Tahoma")}) {
     FormEnvironment env;
     env.ProgramFolder = folder.Dir();
     env.Today = today;
@@ -142,5 +144,9 @@ class LogicalImage {
   qreal ratio_;
 };
 
-inline bool IsRed(QColor c) { return c.red() > 190 && c.green() < 90 && c.blue() < 90; }
-inline bool IsDark(QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
+inline bool IsRed(QColor c) {
+  return c.red() > 190 && c.green() < 90 && c.blue() < 90;
+}
+inline bool IsDark(QColor c) {
+  return c.red() < 90 && c.green() < 90 && c.blue() < 90;
+}

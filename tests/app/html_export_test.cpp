@@ -1,9 +1,10 @@
 // The month exported as a web page: the page of a fixture month line by line, the file,
 // the opening of the page and a write that fails.
+#include "html_export.h"
+
 #include <QtTest>
 
 #include "form_fixture.h"
-#include "html_export.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ QStringList RedDay(int d) {
 }
 
 QStringList ExpectedFebruary2000() {
-  const QStringList weekdays = {"Tuesday", "Wednesday", "Thursday", "Friday",
-                                "Saturday", "Sunday", "Monday"};
+  const QStringList weekdays = {"Tuesday",  "Wednesday", "Thursday", "Friday",
+                                "Saturday", "Sunday",    "Monday"};
   QStringList page = Head;
   for (int d = 1; d <= 29; ++d) {
     const QString weekday = weekdays[(d - 1) % 7];
@@ -184,8 +185,7 @@ class HtmlExportTest : public QObject {
   std::unique_ptr<FormFixture> fx;
 
   TForm1& StartFebruary2000() {
-    fx->folder.Write("Almaquin.ini",
-                     FormFixture::CrLf({"14020=Valentine", "21021=\"Day off\""}));
+    fx->folder.Write("Almaquin.ini", FormFixture::CrLf({"14020=Valentine", "21021=\"Day off\""}));
     fx->folder.Write("Aq2000.dat",
                      FormFixture::CrLf({"[1002]", "\tone", "\t", "\ta < b & <i>c</i>"}));
     TForm1& form = fx->Start(QDate(2000, 2, 3));
@@ -208,11 +208,14 @@ class HtmlExportTest : public QObject {
     QCOMPARE(lines.takeLast(), QString());  // after the last CR LF
     const QStringList expected = ExpectedFebruary2000();
     for (int i = 0; i < std::min(lines.size(), expected.size()); ++i) {
-      QVERIFY2(lines[i] == expected[i],
-               qPrintable(QString("line %1: \"%2\", expected \"%3\"").arg(i + 1).arg(lines[i], expected[i])));
+      QVERIFY2(
+          lines[i] == expected[i],
+          qPrintable(
+              QString("line %1: \"%2\", expected \"%3\"").arg(i + 1).arg(lines[i], expected[i])));
     }
     QCOMPARE(lines.size(), expected.size());
-    QCOMPARE(fx->opened, std::vector<QString>{QString::fromStdString(fx->folder.Dir()) + "February2000.htm"});
+    QCOMPARE(fx->opened,
+             std::vector<QString>{QString::fromStdString(fx->folder.Dir()) + "February2000.htm"});
   }
 
   void oneTablePerDay_data() {

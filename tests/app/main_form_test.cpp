@@ -94,18 +94,23 @@ class MainFormTest : public QObject {
     QTest::newRow("RichEdit1") << "RichEdit1" << QRect(0, 0, 305, 172) << "" << true;
     QTest::newRow("Splitter1") << "Splitter1" << QRect(0, 172, 305, 6) << "" << true;
     QTest::newRow("Memo2") << "Memo2" << QRect(0, 178, 305, 87) << "" << true;
-    QTest::newRow("Panel1") << "Panel1" << QRect(4, 302, 158, 20) << "Sunrise: when and where" << true;
+    QTest::newRow("Panel1") << "Panel1" << QRect(4, 302, 158, 20) << "Sunrise: when and where"
+                            << true;
     QTest::newRow("Image1") << "Image1" << QRect(2, 2, 16, 16) << "" << true;
     QTest::newRow("Label1") << "Label1" << QRect(24, 2, 129, 16) << "" << true;
-    QTest::newRow("Panel2") << "Panel2" << QRect(168, 302, 159, 20) << "Sunset: when and where" << true;
+    QTest::newRow("Panel2") << "Panel2" << QRect(168, 302, 159, 20) << "Sunset: when and where"
+                            << true;
     QTest::newRow("Image2") << "Image2" << QRect(2, 2, 16, 16) << "" << true;
     QTest::newRow("Label2") << "Label2" << QRect(24, 2, 129, 16) << "" << true;
-    QTest::newRow("Panel3") << "Panel3" << QRect(330, 302, 20, 20) << "Daylight Saving: Off" << true;
+    QTest::newRow("Panel3") << "Panel3" << QRect(330, 302, 20, 20) << "Daylight Saving: Off"
+                            << true;
     QTest::newRow("Image3") << "Image3" << QRect(2, 2, 16, 16) << "" << true;
     QTest::newRow("Panel4") << "Panel4" << QRect(352, 302, 20, 20) << "Moon phase" << true;
     QTest::newRow("Image4") << "Image4" << QRect(2, 2, 16, 16) << "" << true;
-    QTest::newRow("SpeedButton1") << "SpeedButton1" << QRect(400, 302, 25, 20) << "Save note changes" << false;
-    QTest::newRow("SpeedButton2") << "SpeedButton2" << QRect(432, 302, 25, 20) << "Discard note changes" << false;
+    QTest::newRow("SpeedButton1") << "SpeedButton1" << QRect(400, 302, 25, 20)
+                                  << "Save note changes" << false;
+    QTest::newRow("SpeedButton2") << "SpeedButton2" << QRect(432, 302, 25, 20)
+                                  << "Discard note changes" << false;
   }
   void layout() {
     QFETCH(QString, name);
@@ -135,13 +140,23 @@ class MainFormTest : public QObject {
   void toolBar() {
     TForm1& form = fx->Start(QDate(1999, 8, 21));
     form.show();
-    const QStringList order = {"ToolButton1", "ToolButton2",  "ToolButton4",  "ToolButton5",
-                               "ToolButton3", "ToolButton6",  "ToolButton7",  "ToolButton8",
+    const QStringList order = {"ToolButton1",  "ToolButton2",  "ToolButton4", "ToolButton5",
+                               "ToolButton3",  "ToolButton6",  "ToolButton7", "ToolButton8",
                                "ToolButton12", "ToolButton10", "ToolButton9", "ToolButton13",
                                "ToolButton11"};
-    const QStringList hints = {"Back one year", "Back one month", "Today", "Forward one month",
-                               "Forward one year", "", "Select year...", "", "Export HTML", "",
-                               "Options...", "", "Help"};
+    const QStringList hints = {"Back one year",
+                               "Back one month",
+                               "Today",
+                               "Forward one month",
+                               "Forward one year",
+                               "",
+                               "Select year...",
+                               "",
+                               "Export HTML",
+                               "",
+                               "Options...",
+                               "",
+                               "Help"};
     const QList<int> pictures = {0, 1, 2, 3, 4, -1, 5, -1, 8, -1, 6, -1, 7};
     int right = 0;
     for (int i = 0; i < order.size(); ++i) {
@@ -163,14 +178,17 @@ class MainFormTest : public QObject {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("items");  // name=caption, separators as name=-
-    QTest::newRow("date") << "date" << "&Date"
-                          << QStringList{"by=Bac&k one Year", "bm=&Back one Month", "now=&Now",
-                                         "fm=&Forward one Month", "fy=Forwar&d one Year", "N1=-",
-                                         "sy=Select &Year..."};
-    QTest::newRow("tools") << "tools" << "&Tools"
+    QTest::newRow("date") << "date"
+                          << "&Date"
+                          << QStringList{
+                                 "by=Bac&k one Year",     "bm=&Back one Month",   "now=&Now",
+                                 "fm=&Forward one Month", "fy=Forwar&d one Year", "N1=-",
+                                 "sy=Select &Year..."};
+    QTest::newRow("tools") << "tools"
+                           << "&Tools"
                            << QStringList{"exhtml=&Export HTML", "N3=-", "opt=&Options..."};
-    QTest::newRow("help") << "help" << "&Help"
-                          << QStringList{"cont=&Contents", "N2=-", "about=&About..."};
+    QTest::newRow("help") << "help"
+                          << "&Help" << QStringList{"cont=&Contents", "N2=-", "about=&About..."};
   }
   void menus() {
     QFETCH(QString, menu);
@@ -200,7 +218,8 @@ class MainFormTest : public QObject {
       QTest::newRow(button) << button << bar;
     }
     QTest::newRow("help button plays nothing") << "ToolButton11" << none;
-    for (const char* item : {"by", "bm", "now", "fm", "fy", "sy", "exhtml", "opt", "cont", "about"}) {
+    for (const char* item :
+         {"by", "bm", "now", "fm", "fy", "sy", "exhtml", "opt", "cont", "about"}) {
       QTest::newRow(item) << item << none;
     }
   }
@@ -212,8 +231,10 @@ class MainFormTest : public QObject {
     form.show();
     fx->player.Played.clear();
     ModalWatcher watcher;  // closes the dialogs the commands open
-    if (auto* button = form.findChild<QToolButton*>(control)) button->click();
-    else form.findChild<QAction*>(control)->trigger();
+    if (auto* button = form.findChild<QToolButton*>(control))
+      button->click();
+    else
+      form.findChild<QAction*>(control)->trigger();
     QCOMPARE(fx->player.Played, played);
   }
 

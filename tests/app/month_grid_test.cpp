@@ -13,9 +13,13 @@ namespace {
 const QColor GridColor(231, 235, 231);
 
 // August 1999 begins on a Sunday, so day d sits in column (d - 1) % 7.
-QPoint AugustCell(int d) { return {22 * ((d - 1) % 7), 42 + 21 * ((d - 1) / 7)}; }
+QPoint AugustCell(int d) {
+  return {22 * ((d - 1) % 7), 42 + 21 * ((d - 1) / 7)};
+}
 // The day number's area: three pixels in, one line of 8-point text.
-QRect NumberArea(QPoint cell) { return {cell.x() + 3, cell.y(), 17, 14}; }
+QRect NumberArea(QPoint cell) {
+  return {cell.x() + 3, cell.y(), 17, 14};
+}
 
 // Odd codes draw no marker: only the days given get one.
 void SetMoonCodes(std::initializer_list<std::pair<int, int>> days) {
@@ -53,8 +57,8 @@ class MonthGridTest : public QObject {
 
   // August 1999, today the 10th (a Tuesday); the 11th is a fixed holiday.
   TForm1& StartAugust1999() {
-    fx->folder.Write("Almaquin.ini", FormFixture::CrLf({"CalSnd=cal.wav", "TBarSnd=tbar.wav",
-                                                        "11081=Holiday"}));
+    fx->folder.Write("Almaquin.ini",
+                     FormFixture::CrLf({"CalSnd=cal.wav", "TBarSnd=tbar.wav", "11081=Holiday"}));
     TForm1& form = fx->Start(QDate(1999, 8, 10));
     SetMoonCodes({});
     form.UpdateDisplay();
@@ -122,7 +126,9 @@ class MonthGridTest : public QObject {
   void todayIsShadedOnlyInTodaysMonth() {
     TForm1& form = StartAugust1999();
     const QPoint todaysPlace(45, 82);  // bottom left of the cell of 10 August 1999
-    auto shaded = [&](QPoint at) { return LogicalImage(form.MonthBitmap()).At(at.x(), at.y()) == GridColor; };
+    auto shaded = [&](QPoint at) {
+      return LogicalImage(form.MonthBitmap()).At(at.x(), at.y()) == GridColor;
+    };
     QVERIFY(shaded(todaysPlace));
     form.NextMonth();  // September 1999: the 10th is a Friday, in column 5
     QVERIFY(!shaded(todaysPlace));
@@ -213,8 +219,8 @@ class MonthGridTest : public QObject {
     QTest::mouseClick(form.PaintBox1, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
     QCOMPARE(SelDay, day == 0 ? 15 : day);
     QCOMPARE(SelMonth, month);
-    QCOMPARE(fx->player.Played, day == 0 ? std::vector<std::string>{}
-                                         : std::vector<std::string>{"cal.wav"});
+    QCOMPARE(fx->player.Played,
+             day == 0 ? std::vector<std::string>{} : std::vector<std::string>{"cal.wav"});
   }
 
   void clickOnTheSelectedDayReloadsTheNote() {
@@ -235,13 +241,17 @@ class MonthGridTest : public QObject {
     QTest::newRow("next month from 31 January") << QDate(2001, 1, 31) << "fm" << QDate(2001, 2, 1);
     QTest::newRow("next year from 29 February") << QDate(2000, 2, 29) << "fy" << QDate(2001, 2, 1);
     QTest::newRow("next month from December") << QDate(1999, 12, 15) << "fm" << QDate(2000, 1, 1);
-    QTest::newRow("previous month from January") << QDate(2000, 1, 15) << "bm" << QDate(1999, 12, 1);
+    QTest::newRow("previous month from January")
+        << QDate(2000, 1, 15) << "bm" << QDate(1999, 12, 1);
     QTest::newRow("previous year") << QDate(2000, 5, 15) << "by" << QDate(1999, 5, 1);
-    QTest::newRow("next month in December 9999") << QDate(9999, 12, 15) << "fm" << QDate(9999, 12, 15);
+    QTest::newRow("next month in December 9999")
+        << QDate(9999, 12, 15) << "fm" << QDate(9999, 12, 15);
     QTest::newRow("next year in 9999") << QDate(9999, 3, 15) << "fy" << QDate(9999, 3, 15);
-    QTest::newRow("previous month in January 1583") << QDate(1583, 1, 15) << "bm" << QDate(1583, 1, 15);
+    QTest::newRow("previous month in January 1583")
+        << QDate(1583, 1, 15) << "bm" << QDate(1583, 1, 15);
     QTest::newRow("previous year in 1583") << QDate(1583, 3, 15) << "by" << QDate(1583, 3, 15);
-    QTest::newRow("previous month in March 1583") << QDate(1583, 3, 15) << "bm" << QDate(1583, 2, 1);
+    QTest::newRow("previous month in March 1583")
+        << QDate(1583, 3, 15) << "bm" << QDate(1583, 2, 1);
     QTest::newRow("today") << QDate(1583, 3, 15) << "now" << QDate(1999, 8, 10);
   }
   void navigation() {
@@ -254,8 +264,10 @@ class MonthGridTest : public QObject {
     const QString captionBefore = form.windowTitle();
     form.findChild<QAction*>(command)->trigger();
     QCOMPARE(QDate(SelYear, SelMonth, SelDay), to);
-    if (to == from) QCOMPARE(form.windowTitle(), captionBefore);
-    else QCOMPARE(form.windowTitle(), QString::fromStdString(WindowCaption));
+    if (to == from)
+      QCOMPARE(form.windowTitle(), captionBefore);
+    else
+      QCOMPARE(form.windowTitle(), QString::fromStdString(WindowCaption));
     QVERIFY(fx->player.Played.empty());  // menu commands play nothing
   }
 

@@ -1,10 +1,11 @@
 // One running copy: a program started while another runs shows no window, asks the first
 // to come to the front and ends with exit code 0.
+#include "single_instance.h"
+
 #include <QProcess>
 #include <QtTest>
 #include <filesystem>
 
-#include "single_instance.h"
 #include "temp_folder.h"
 
 class SingleInstanceTest : public QObject {
