@@ -13,7 +13,7 @@ class SingleInstanceTest : public QObject {
 
   // The program runs from its own folder, where it keeps its files.
   TempFolder programFolder;
-  TempFolder runtimeFolder;
+  std::unique_ptr<TempFolder> runtimeFolder;
   QString program;
 
   void Launch(QProcess& process) {
@@ -25,10 +25,15 @@ class SingleInstanceTest : public QObject {
 
  private slots:
   void initTestCase() {
-    // A copy that the user runs meanwhile holds the name in the real runtime folder.
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtimeFolder.Dir()));
     program = QString::fromStdString(programFolder.File("Almaquin"));
     std::filesystem::copy_file(ALMAQUIN_EXE, program.toStdString());
+  }
+
+  // A runtime folder of each test's own: a copy that the user runs meanwhile holds the
+  // name in the real one.
+  void init() {
+    runtimeFolder = std::make_unique<TempFolder>();
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtimeFolder->Dir()));
   }
 
   void laterCopyAsksTheFirstToComeForward() {
@@ -47,7 +52,14 @@ class SingleInstanceTest : public QObject {
   void secondProgramEndsWhileTheFirstRuns() {
     QProcess first;
     Launch(first);
-    QTest::qWait(1000);  // the first copy takes the name during its start
+    // The first copy takes the name during its start: its files appear in the runtime folder.
+    auto holdsName = [&] {
+      for (const auto& entry : std::filesystem::directory_iterator(runtimeFolder->Dir()))
+        if (entry.path().filename().string().starts_with("YourMutexName")) return true;
+      return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(holdsName(), 15000);
+    QTest::qWait(200);
     QCOMPARE(first.state(), QProcess::Running);
     QProcess second;
     Launch(second);
