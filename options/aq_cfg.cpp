@@ -354,16 +354,13 @@ void TPagesDlg::FormCreate() {
 
   // A file that exists but cannot be read counts as missing: writing over it would lose
   // whatever it holds.
-  const std::string path = ExeDir + ConfigFileName;
   std::vector<std::string> lines;
-  if (!FileExists(path)) {
+  try {
+    auto file = ReadConfigurationFile(ExeDir);
+    FileMissing = !file;
+    if (file) lines = std::move(*file);
+  } catch (const FileError&) {
     FileMissing = true;
-  } else {
-    try {
-      lines = ConfigLinesOf(ReadFileBytes(path));
-    } catch (const FileError&) {
-      FileMissing = true;
-    }
   }
 
   if (!FileMissing) {

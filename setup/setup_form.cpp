@@ -14,7 +14,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-#include "file_access.h"
+#include "file_io.h"
 #include "welcome_picture.h"
 #include "windows_drive.h"
 

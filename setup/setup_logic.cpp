@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "file_access.h"
+#include "file_io.h"
 #include "windows_drive.h"
 
 std::string ExeDir;
@@ -146,15 +146,15 @@ std::string EarlierConfigurationPath(const std::string& driveRoot) {
 }
 
 void WriteInstallerScript(bool runAtStartup) {
-  ReplaceFileContent(ExeDir + "Almaquin.inf",
-                     JoinCrLf(InstallerScriptLines(InstallerDll, runAtStartup)));
+  WriteFileReplacing(ExeDir + "Almaquin.inf",
+                     JoinLinesCrLf(InstallerScriptLines(InstallerDll, runAtStartup)));
 }
 
 std::string PrepareInstallation(bool usa, bool runAtStartup, const std::string& driveRoot) {
   const auto earlier =
-      ReadFileIfPresent(EarlierConfigurationPath(driveRoot), MaxConfigurationBytes);
-  const auto lines = earlier ? SplitTextLines(*earlier) : BaseConfigurationLines(usa);
-  ReplaceFileContent(ExeDir + "Almaquin.ini", JoinCrLf(lines));
+      ReadFileIfExists(EarlierConfigurationPath(driveRoot), MaxConfigurationBytes);
+  const auto lines = earlier ? SplitLines(*earlier) : BaseConfigurationLines(usa);
+  WriteFileReplacing(ExeDir + "Almaquin.ini", JoinLinesCrLf(lines));
   WriteInstallerScript(runAtStartup);
   return LaunchCommand(InstallerDll, ExeDir);
 }

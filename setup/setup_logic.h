@@ -35,13 +35,13 @@ std::string LaunchCommand(short installerDll, const std::string& exeDir);
 // progra~1/Almaquin/Almaquin.ini on the drive, whatever the letter case of its folders.
 std::string EarlierConfigurationPath(const std::string& driveRoot);
 
-// Writes ExeDir + "Almaquin.inf". Throws FileFault.
+// Writes ExeDir + "Almaquin.inf". Throws FileError.
 void WriteInstallerScript(bool runAtStartup);
 
 // The install step up to the launch: the configuration of the earlier installation when
 // there is one (its lines unchanged), else the base configuration for the country,
 // written as ExeDir + "Almaquin.ini"; then the installer script. Returns the launch
-// command. Throws FileFault, naming the file, when a file cannot be read or written; the
+// command. Throws FileError, naming the file, when a file cannot be read or written; the
 // installer must then not be started.
 std::string PrepareInstallation(bool usa, bool runAtStartup, const std::string& driveRoot);
 

@@ -119,6 +119,14 @@ std::vector<std::string> ConfigLinesOf(const std::string& content) {
   return SplitLines(content.substr(0, content.find('\0')));
 }
 
+std::optional<std::vector<std::string>> ReadConfigurationFile(const std::string& exeDir) {
+  // Far more than any configuration needs; a bigger file is not read into memory.
+  constexpr std::size_t MaxConfigurationBytes = 64u << 20;
+  auto content = ReadFileIfExists(exeDir + ConfigFileName, MaxConfigurationBytes);
+  if (!content) return std::nullopt;
+  return ConfigLinesOf(*content);
+}
+
 void LoadConfiguration() { LoadConfigurationFrom(DirectoryOfRunningProgram()); }
 
 void LoadConfigurationFrom(const std::string& exeDir) {
@@ -130,9 +138,9 @@ void LoadConfigurationFrom(const std::string& exeDir) {
   Settings.HoursToGmt = 0;
   Settings.EasterRec = 0;
   Settings.EasterHol = 0;
-  const std::string path = ExeDir + ConfigFileName;
-  if (!FileExists(path)) return;
-  const std::vector<std::string> lines = ConfigLinesOf(ReadFileBytes(path));
+  const auto file = ReadConfigurationFile(ExeDir);
+  if (!file) return;
+  const std::vector<std::string>& lines = *file;
 
   ReadPlace(lines);
   ReadDstRule(ValueOf(lines, "DSTBegin"), Settings.DSTBegin);

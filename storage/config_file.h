@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ std::string ValueOf(const std::vector<std::string>& lines, const std::string& ke
 
 // The lines of configuration file content: a NUL ends the text.
 std::vector<std::string> ConfigLinesOf(const std::string& content);
+
+// The lines of the configuration file of a folder (ending in '/'), or no value when no
+// file of that name exists. Throws FileError when something of that name exists (a
+// directory too) but cannot be read as a file.
+std::optional<std::vector<std::string>> ReadConfigurationFile(const std::string& exeDir);
 
 // Sets ExeDir to the running program's folder and reads its configuration into
 // Settings, FixedTexts, the FixedHoliday flags and MoveableList.

@@ -1,6 +1,6 @@
 #include "inf_file.h"
 
-#include "file_access.h"
+#include "file_io.h"
 #include "windows_drive.h"
 
 namespace {
@@ -75,7 +75,7 @@ std::string FieldOf(const std::string& raw) {
 InfFile InfFile::Parse(const std::string& text) {
   InfFile inf;
   InfSection* current = nullptr;
-  const auto lines = SplitTextLines(text);
+  const auto lines = SplitLines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     bool continues = false;

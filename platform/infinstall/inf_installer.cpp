@@ -8,7 +8,7 @@
 
 #include "command_line.h"
 #include "desktop_entry.h"
-#include "file_access.h"
+#include "file_io.h"
 #include "inf_file.h"
 #include "registry_file.h"
 #include "windows_drive.h"
@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t MaxScriptBytes = 1024 * 1024;
+// Each installed file is copied through memory; the calendar and its data are far smaller.
+constexpr std::size_t MaxInstalledFileBytes = 256u << 20;
 
 const char RunKeyBelowRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char UninstallKeyBelowRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
@@ -315,9 +317,10 @@ bool Installation::ChangeFiles(const std::vector<FileJob>& copies,
                      (error ? error.message() : "It lies outside the drive") + ".");
         return false;
       }
-      CopyFileReplacing(job.Source.string(), ResolveNoCase(job.Where.Path, {job.Name}).string());
+      CopyFileReplacing(job.Source.string(), ResolveNoCase(job.Where.Path, {job.Name}).string(),
+                        MaxInstalledFileBytes);
     }
-  } catch (const FileFault& fault) {
+  } catch (const FileError& fault) {
     Error(0, fault.what());
     return false;
   }
@@ -331,7 +334,7 @@ bool Installation::LoadRegistry() {
   try {
     registry_ = RegistryFile::Load(RegistryFileOf(places_.DriveRoot));
     return true;
-  } catch (const FileFault& fault) {
+  } catch (const FileError& fault) {
     Error(0, fault.what());
     return false;
   }
@@ -446,9 +449,9 @@ void Installation::ChangeRegistry(const std::vector<std::string>& deleting,
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
     if (!LiesWithin(file, places_.DriveRoot))
-      throw FileFault("The registry file " + file.string() + " lies outside the drive.");
+      throw FileError("The registry file " + file.string() + " lies outside the drive.");
     registry_->Save(file);
-  } catch (const FileFault& fault) {
+  } catch (const FileError& fault) {
     Error(0, fault.what());
     return;  // the desktop shows nothing that the registry does not hold
   }
@@ -560,8 +563,8 @@ void Installation::WriteDesktopEntry(const fs::path& file, const DesktopEntry& e
   try {
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
-    ReplaceFileContent(file.string(), DesktopEntryText(entry));
-  } catch (const FileFault& fault) {
+    WriteFileReplacing(file.string(), DesktopEntryText(entry));
+  } catch (const FileError& fault) {
     Error(0, fault.what());
   }
 }
@@ -680,8 +683,8 @@ InstallReport InstallHinfSection(const std::string& commandTail, const Installer
 
   InfFile inf;
   try {
-    inf = InfFile::Parse(ReadWholeFile(script.string(), MaxScriptBytes));
-  } catch (const FileFault& fault) {
+    inf = InfFile::Parse(ReadFileBytes(script.string(), MaxScriptBytes));
+  } catch (const FileError& fault) {
     report.Errors.push_back(fault.what());
     return finish();
   }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "file_access.h"
+#include "file_io.h"
 #include "windows_drive.h"
 
 namespace {
@@ -52,14 +52,14 @@ bool IsWithinKey(const std::string& key, const std::string& parent) {
 
 RegistryFile RegistryFile::FromText(const std::string& text, const std::string& origin) {
   RegistryFile registry;
-  const auto lines = SplitTextLines(text);
+  const auto lines = SplitLines(text);
   std::size_t first = 0;
   while (first < lines.size() && lines[first].empty()) ++first;
   if (first == lines.size()) return registry;
   std::string header = lines[first];
   if (header.rfind("\xEF\xBB\xBF", 0) == 0) header.erase(0, 3);
   if (!IsHeader(header))
-    throw FileFault("The file \"" + origin + "\" is not a registry file; it was left unchanged.");
+    throw FileError("The file \"" + origin + "\" is not a registry file; it was left unchanged.");
   registry.header_ = header;
   Key* current = nullptr;
   for (std::size_t i = first + 1; i < lines.size(); ++i) {
@@ -95,12 +95,12 @@ RegistryFile RegistryFile::FromText(const std::string& text, const std::string& 
 }
 
 RegistryFile RegistryFile::Load(const std::filesystem::path& file) {
-  const auto text = ReadFileIfPresent(file.string(), MaxRegistryBytes);
+  const auto text = ReadFileIfExists(file.string(), MaxRegistryBytes);
   return text ? FromText(*text, file.string()) : RegistryFile();
 }
 
 void RegistryFile::Save(const std::filesystem::path& file) const {
-  ReplaceFileContent(file.string(), Text());
+  WriteFileReplacing(file.string(), Text());
 }
 
 std::string RegistryFile::Text() const {
@@ -121,7 +121,7 @@ std::string RegistryFile::Text() const {
     }
     lines.emplace_back();
   }
-  return JoinCrLf(lines);
+  return JoinLinesCrLf(lines);
 }
 
 RegistryFile::Key* RegistryFile::FindKey(const std::string& key) {

@@ -17,12 +17,12 @@ class RegistryFile {
   // An empty registry.
   RegistryFile() = default;
 
-  // The registry held by the text; throws FileFault naming `origin` when the text is not a
+  // The registry held by the text; throws FileError naming `origin` when the text is not a
   // registry file.
   static RegistryFile FromText(const std::string& text, const std::string& origin);
-  // The registry of the file; a missing file gives an empty registry. Throws FileFault.
+  // The registry of the file; a missing file gives an empty registry. Throws FileError.
   static RegistryFile Load(const std::filesystem::path& file);
-  // Replaces the file with Text(). Throws FileFault.
+  // Replaces the file with Text(). Throws FileError.
   void Save(const std::filesystem::path& file) const;
   std::string Text() const;
 

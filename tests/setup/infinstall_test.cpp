@@ -9,7 +9,7 @@
 #include "command_line.h"
 #include "desktop_entry.h"
 #include "desktop_exec.h"
-#include "file_access.h"
+#include "file_io.h"
 #include "inf_file.h"
 #include "inf_installer.h"
 #include "registry_file.h"
@@ -242,7 +242,7 @@ TEST(RegistryFile, DeletingTheLastValueDropsTheKeyAndKeysGoWithTheirSubkeys) {
 TEST(RegistryFile, AFileThatIsNoRegistryIsRefusedAndLeftAlone) {
   TempFolder folder;
   folder.Write("registry.reg", "[not a registry]\r\n");
-  EXPECT_THROW(RegistryFile::Load(folder.File("registry.reg")), FileFault);
+  EXPECT_THROW(RegistryFile::Load(folder.File("registry.reg")), FileError);
   EXPECT_EQ(folder.Read("registry.reg"), "[not a registry]\r\n");
   EXPECT_FALSE(RegistryFile::Load(folder.File("missing.reg")).HasKey("HKEY_LOCAL_MACHINE"));
 }
@@ -299,7 +299,7 @@ class Installer : public ::testing::Test {
   }
   bool OnDrive(const std::string& path) const { return fs::exists(places.DriveRoot / path); }
   std::string Registry() const {
-    return ReadFileIfPresent(RegistryFileOf(places.DriveRoot).string(), 1 << 20).value_or("");
+    return ReadFileIfExists(RegistryFileOf(places.DriveRoot).string(), 1 << 20).value_or("");
   }
   // Everything below the temporary root but the drive's log and its folders, for "nothing
   // changed".
@@ -332,7 +332,7 @@ TEST_F(Installer, AMissingFileLeavesTheDriveAsItWas) {
   EXPECT_NE(report.Errors[0].find("missing.txt"), std::string::npos) << report.Errors[0];
   EXPECT_EQ(Tree(), before);
   // ...and the run is in the drive's log.
-  const std::string log = ReadWholeFile(InstallerLogOf(places.DriveRoot).string(), 1 << 20);
+  const std::string log = ReadFileBytes(InstallerLogOf(places.DriveRoot).string(), 1 << 20);
   EXPECT_NE(log.find("missing.txt"), std::string::npos);
 }
 

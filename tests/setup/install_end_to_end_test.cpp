@@ -14,7 +14,7 @@
 #include "command_line.h"
 #include "desktop_entry.h"
 #include "desktop_exec.h"
-#include "file_access.h"
+#include "file_io.h"
 #include "inf_installer.h"
 #include "setup_logic.h"
 #include "temp_folder.h"
@@ -88,10 +88,10 @@ class EndToEnd : public ::testing::Test {
     ASSERT_EQ(RunAndWait(WordsOf(*call)), 0) << ReadLog();
   }
   std::string ReadLog() const {
-    return ReadFileIfPresent(InstallerLogOf(DriveRoot()).string(), 1 << 20).value_or("no log");
+    return ReadFileIfExists(InstallerLogOf(DriveRoot()).string(), 1 << 20).value_or("no log");
   }
   std::string Registry() const {
-    return ReadFileIfPresent(RegistryFileOf(DriveRoot()).string(), 1 << 20).value_or("");
+    return ReadFileIfExists(RegistryFileOf(DriveRoot()).string(), 1 << 20).value_or("");
   }
 
   TempFolder root;
@@ -110,9 +110,9 @@ TEST_F(EndToEnd, InstallsRegistersAndUninstallsThroughTheMenuEntry) {
     EXPECT_EQ(root.Read("data/almaquin/drive_c/progra~1/Almaquin/" + file), "content of " + file);
   }
   EXPECT_EQ(root.Read("data/almaquin/drive_c/progra~1/Almaquin/Almaquin.ini"),
-            JoinCrLf(BaseConfigurationLines(true)));
+            JoinLinesCrLf(BaseConfigurationLines(true)));
   EXPECT_EQ(root.Read("data/almaquin/drive_c/windows/inf/Almaquin.inf"),
-            JoinCrLf(InstallerScriptLines(2, true)));
+            JoinLinesCrLf(InstallerScriptLines(2, true)));
 
   EXPECT_EQ(Registry(),
             "REGEDIT4\r\n\r\n"
@@ -166,7 +166,7 @@ TEST_F(EndToEnd, WithoutTheRunOptionNothingStartsWithTheDesktop) {
   EXPECT_FALSE(fs::exists(autostartEntry));
   EXPECT_EQ(Registry().find("CurrentVersion\\Run"), std::string::npos);
   EXPECT_EQ(root.Read("data/almaquin/drive_c/progra~1/Almaquin/Almaquin.ini"),
-            JoinCrLf(BaseConfigurationLines(false)));
+            JoinLinesCrLf(BaseConfigurationLines(false)));
 }
 
 TEST_F(EndToEnd, ASecondInstallationKeepsTheSettingsOfTheFirst) {

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "desktop_entry.h"
-#include "file_access.h"
+#include "file_io.h"
 #include "inf_installer.h"
 #include "temp_folder.h"
 #include "windows_drive.h"
@@ -191,8 +191,8 @@ class SetupFormTest : public QObject {
     form.ComboBox1->setCurrentIndex(country);
     form.CheckBox2->setChecked(run);
     Click(form.Button2);
-    QCOMPARE(scene.dist.Read("Almaquin.ini"), JoinCrLf(BaseConfigurationLines(country == 0)));
-    QCOMPARE(scene.dist.Read("Almaquin.inf"), JoinCrLf(InstallerScriptLines(2, run)));
+    QCOMPARE(scene.dist.Read("Almaquin.ini"), JoinLinesCrLf(BaseConfigurationLines(country == 0)));
+    QCOMPARE(scene.dist.Read("Almaquin.inf"), JoinLinesCrLf(InstallerScriptLines(2, run)));
     QCOMPARE(scene.started.size(), std::size_t(1));
     QCOMPARE(scene.started[0].Program, scene.system.File("setupapi.dll"));
     QCOMPARE(scene.started[0].Arguments,
@@ -293,7 +293,7 @@ class SetupFormTest : public QObject {
     QVERIFY(!form.isVisible());
     const std::string log = InstallerLogOf(DriveRoot()).string();
     QTRY_VERIFY_WITH_TIMEOUT(
-        ReadFileIfPresent(log, 1 << 20).value_or("").find("  done") != std::string::npos, 20000);
+        ReadFileIfExists(log, 1 << 20).value_or("").find("  done") != std::string::npos, 20000);
     QVERIFY(fs::exists(DriveRoot() / "progra~1/Almaquin/Almaquin.exe"));
     QVERIFY(fs::exists(XdgDataHome() / "applications" /
                        DesktopFileName("menu", {"Almaquin", "Almaquin"})));

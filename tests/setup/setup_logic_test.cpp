@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "file_access.h"
+#include "file_io.h"
 #include "temp_folder.h"
 
 namespace {
@@ -165,8 +165,8 @@ class SetupState : public ::testing::Test {
 };
 
 TEST(InstallerScript, IsTheListingCharacterForCharacter) {
-  EXPECT_EQ(JoinCrLf(InstallerScriptLines(1, true)), ScriptSetupxWithRun);
-  EXPECT_EQ(JoinCrLf(InstallerScriptLines(2, false)), ScriptSetupapiWithoutRun);
+  EXPECT_EQ(JoinLinesCrLf(InstallerScriptLines(1, true)), ScriptSetupxWithRun);
+  EXPECT_EQ(JoinLinesCrLf(InstallerScriptLines(2, false)), ScriptSetupapiWithoutRun);
 }
 
 TEST(InstallerScript, EachVariantNamesOneLibraryAndItsRunLineOnlyWhenAsked) {
@@ -175,7 +175,7 @@ TEST(InstallerScript, EachVariantNamesOneLibraryAndItsRunLineOnlyWhenAsked) {
   for (const short dll : {1, 2})
     for (const bool run : {false, true}) {
       SCOPED_TRACE("InstallerDll " + std::to_string(dll) + (run ? " with Run" : " without Run"));
-      const std::string text = JoinCrLf(InstallerScriptLines(dll, run));
+      const std::string text = JoinLinesCrLf(InstallerScriptLines(dll, run));
       EXPECT_EQ(text.find(dll == 1 ? "setupapi.dll" : "setupx.dll"), std::string::npos);
       EXPECT_EQ(text.find(runLine) != std::string::npos, run);
       EXPECT_EQ(text.find("[Registry.Add]\r\n"), text.rfind("[Registry.Add]\r\n"));
@@ -185,8 +185,8 @@ TEST(InstallerScript, EachVariantNamesOneLibraryAndItsRunLineOnlyWhenAsked) {
 }
 
 TEST(BaseConfiguration, OtherHasTheTenBaseLinesAndUsaAddsItsHolidaysOnce) {
-  EXPECT_EQ(JoinCrLf(BaseConfigurationLines(false)), BaseOther);
-  EXPECT_EQ(JoinCrLf(BaseConfigurationLines(true)), BaseOther + UsaHolidays);
+  EXPECT_EQ(JoinLinesCrLf(BaseConfigurationLines(false)), BaseOther);
+  EXPECT_EQ(JoinLinesCrLf(BaseConfigurationLines(true)), BaseOther + UsaHolidays);
   std::set<std::string> names;
   for (const auto& line : BaseConfigurationLines(true))
     EXPECT_TRUE(names.insert(line.substr(0, line.find('='))).second) << line;
@@ -294,7 +294,7 @@ TEST_F(InstallStep, CarriesTheEarlierInstallationsLinesOverWhateverTheCountry) {
     EXPECT_EQ(dist.Read("Almaquin.ini"),
               "Latitude=45,5\r\nTZone=1\r\n01011=Mine\r\n\r\nEasterRec=1\r\n");
   }
-  EXPECT_EQ(dist.Read("Almaquin.inf"), JoinCrLf(InstallerScriptLines(2, true)));
+  EXPECT_EQ(dist.Read("Almaquin.inf"), JoinLinesCrLf(InstallerScriptLines(2, true)));
 }
 
 TEST_F(InstallStep, AFileThatCannotBeWrittenStopsTheStepWithItsName) {
@@ -303,7 +303,7 @@ TEST_F(InstallStep, AFileThatCannotBeWrittenStopsTheStepWithItsName) {
   try {
     PrepareInstallation(true, false, drive.Dir());
     FAIL() << "no fault";
-  } catch (const FileFault& fault) {
+  } catch (const FileError& fault) {
     EXPECT_NE(std::string(fault.what()).find(dist.File("Almaquin.ini")), std::string::npos)
         << fault.what();
   }
@@ -312,12 +312,12 @@ TEST_F(InstallStep, AFileThatCannotBeWrittenStopsTheStepWithItsName) {
   // A script that cannot be written: the configuration is written, the step still fails.
   std::filesystem::remove(dist.File("Almaquin.ini"));
   std::filesystem::create_directory(dist.File("Almaquin.inf"));
-  EXPECT_THROW(PrepareInstallation(true, false, drive.Dir()), FileFault);
+  EXPECT_THROW(PrepareInstallation(true, false, drive.Dir()), FileError);
 }
 
 TEST_F(InstallStep, AnEarlierConfigurationThatCannotBeReadStopsTheStep) {
   std::filesystem::create_directories(drive.File("progra~1/Almaquin/Almaquin.ini"));
-  EXPECT_THROW(PrepareInstallation(true, false, drive.Dir()), FileFault);
+  EXPECT_THROW(PrepareInstallation(true, false, drive.Dir()), FileError);
   EXPECT_FALSE(std::filesystem::exists(dist.File("Almaquin.ini")));
   EXPECT_FALSE(std::filesystem::exists(dist.File("Almaquin.inf")));
 }
@@ -325,7 +325,7 @@ TEST_F(InstallStep, AnEarlierConfigurationThatCannotBeReadStopsTheStep) {
 TEST_F(InstallStep, AReadOnlyFolderGetsNothingAndLeavesNoTemporaryFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   ::chmod(dist.Dir().c_str(), 0555);
-  EXPECT_THROW(PrepareInstallation(false, false, drive.Dir()), FileFault);
+  EXPECT_THROW(PrepareInstallation(false, false, drive.Dir()), FileError);
   ::chmod(dist.Dir().c_str(), 0755);
   EXPECT_TRUE(std::filesystem::is_empty(dist.Dir()));
 }

@@ -41,26 +41,6 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string ReadFileBytes(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileError("Cannot open file \"" + path + "\". " + Reason(errno));
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw FileError("Cannot read file \"" + path + "\". " + Reason(error));
-    }
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return content;
-}
-
 std::optional<std::string> ReadFileIfExists(const std::string& path, std::size_t maxBytes) {
   // O_NONBLOCK keeps a FIFO of that name from hanging the program; regular files ignore it.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -95,7 +75,14 @@ std::optional<std::string> ReadFileIfExists(const std::string& path, std::size_t
   return content;
 }
 
-void WriteFileReplacing(const std::string& path, const std::string& content) {
+std::string ReadFileBytes(const std::string& path, std::size_t maxBytes) {
+  auto content = ReadFileIfExists(path, maxBytes);
+  if (!content) throw FileError("Cannot open file \"" + path + "\". " + Reason(ENOENT));
+  return std::move(*content);
+}
+
+void WriteFileReplacing(const std::string& path, const std::string& content,
+                        std::optional<unsigned> permissions) {
   // The temporary name is unique per process, and only one copy of the program runs.
   const std::string temp = path + ".new" + std::to_string(::getpid());
   auto fail = [&](const std::string& what, int error) {
@@ -108,7 +95,11 @@ void WriteFileReplacing(const std::string& path, const std::string& content) {
   if (replacing && S_ISDIR(old.st_mode)) fail("create", EISDIR);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) fail("create", errno);
-  if (replacing) ::fchmod(fd, old.st_mode & 07777);
+  if (permissions) {
+    ::fchmod(fd, *permissions & 07777);
+  } else if (replacing) {
+    ::fchmod(fd, old.st_mode & 07777);
+  }
   int error = WriteAll(fd, content);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
@@ -119,6 +110,15 @@ void WriteFileReplacing(const std::string& path, const std::string& content) {
     ::fsync(dir);
     ::close(dir);
   }
+}
+
+void CopyFileReplacing(const std::string& from, const std::string& to, std::size_t maxBytes) {
+  const std::string content = ReadFileBytes(from, maxBytes);
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) {
+    throw FileError("Cannot read file \"" + from + "\". " + Reason(errno));
+  }
+  WriteFileReplacing(to, content, st.st_mode & 0777);
 }
 
 void RemoveFileIfExists(const std::string& path) {
