@@ -13,6 +13,7 @@
 
 #include "file_io.h"
 #include "temp_folder.h"
+#include "unprivileged_user.h"
 
 namespace {
 
@@ -323,9 +324,12 @@ TEST_F(InstallStep, AnEarlierConfigurationThatCannotBeReadStopsTheStep) {
 }
 
 TEST_F(InstallStep, AReadOnlyFolderGetsNothingAndLeavesNoTemporaryFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   ::chmod(dist.Dir().c_str(), 0555);
-  EXPECT_THROW(PrepareInstallation(false, false, drive.Dir()), FileError);
+  {
+    const UnprivilegedUser user;
+    if (!user.Active()) GTEST_SKIP() << "cannot act as an unprivileged user here";
+    EXPECT_THROW(PrepareInstallation(false, false, drive.Dir()), FileError);
+  }
   ::chmod(dist.Dir().c_str(), 0755);
   EXPECT_TRUE(std::filesystem::is_empty(dist.Dir()));
 }

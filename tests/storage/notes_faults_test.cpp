@@ -21,6 +21,7 @@
 #include "engine.h"
 #include "file_io.h"
 #include "temp_folder.h"
+#include "unprivileged_user.h"
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
@@ -48,29 +49,6 @@ class FileSizeLimit {
  private:
   rlimit old_{};
   sighandler_t oldHandler_ = SIG_DFL;
-};
-
-// Root passes every permission check; as the effective user "nobody" the permission bits
-// stop it again, and the saved user id gives root back afterwards.
-class UnprivilegedUser {
- public:
-  UnprivilegedUser() {
-    if (::geteuid() != 0) return;
-    dropped_ = ::setegid(Nobody) == 0 && ::seteuid(Nobody) == 0;
-  }
-  ~UnprivilegedUser() {
-    if (!dropped_) return;
-    if (::seteuid(0) != 0 || ::setegid(0) != 0) std::abort();
-  }
-  UnprivilegedUser(const UnprivilegedUser&) = delete;
-  UnprivilegedUser& operator=(const UnprivilegedUser&) = delete;
-
-  // Permission bits now apply.
-  bool Active() const { return ::geteuid() != 0; }
-
- private:
-  static constexpr uid_t Nobody = 65534;
-  bool dropped_ = false;
 };
 
 std::string ReadBytes(const fs::path& path) {
