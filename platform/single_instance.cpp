@@ -127,13 +127,17 @@ bool SingleInstance::AskFirstCopyToRaise() {
 
 void BringToFront(QWidget* window) {
   if (window == nullptr) return;
-  if (window->isMinimized()) {
-    // Back to the state it had before it was minimised (maximised stays maximised).
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  // A window not shown yet is still in its start-up checks, whose message box is the one
+  // to come forward: showing the window would run those checks a second time.
+  if (!window->isHidden()) {
+    if (window->isMinimized()) {
+      // Back to the state it had before it was minimised (maximised stays maximised).
+      window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
   }
-  window->show();
-  window->raise();
-  window->activateWindow();
   if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window) {
     modal->raise();
     modal->activateWindow();

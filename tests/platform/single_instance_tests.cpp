@@ -118,6 +118,16 @@ class SingleInstanceTests : public QObject {
     QVERIFY(!window.isMinimized());
     QTRY_COMPARE(QApplication::activeWindow(), &dialog);
   }
+
+  void BringToFrontLeavesAWindowInItsStartUpChecksHidden() {
+    QWidget window;
+    QDialog box;
+    box.setModal(true);
+    box.show();
+    BringToFront(&window);
+    QVERIFY(window.isHidden());
+    QTRY_COMPARE(QApplication::activeWindow(), &box);
+  }
 };
 
 QTEST_MAIN(SingleInstanceTests)
