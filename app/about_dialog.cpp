@@ -9,14 +9,7 @@
 #include "pictures.h"
 
 TADlg::TADlg(QWidget* owner) : QDialog(owner) {
-  setObjectName(QStringLiteral("ADlg"));
-  setWindowTitle(QStringLiteral("About"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(PixelsOfPoints(8));
-  setFont(font);
-  setFixedSize(359, 232);
+  SetUpDialogFrame(this, QStringLiteral("ADlg"), QStringLiteral("About"), 359, 232);
   SetHelpContext(this, AboutHelpContext);
   const qreal ratio = devicePixelRatioF();
 

@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,6 +66,18 @@ void CenterWindowOnScreen(QWidget* window) {
   QRect frame = window->frameGeometry();
   frame.moveCenter(screen->availableGeometry().center());
   window->move(frame.topLeft());
+}
+
+void SetUpDialogFrame(QDialog* dialog, const QString& name, const QString& caption, int width,
+                      int height) {
+  dialog->setObjectName(name);
+  dialog->setWindowTitle(caption);
+  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(PixelsOfPoints(8));
+  dialog->setFont(font);
+  dialog->setFixedSize(width, height);
 }
 
 int PixelsOfPoints(int points) {

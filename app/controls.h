@@ -58,6 +58,13 @@ class TopSplitter : public QWidget {
   int pressHeight_ = 0;
 };
 
+class QDialog;
+
+// The frame every dialog of the main window shares: a dialog border with a title and a
+// close box only, the form font "Tahoma" 8 points, a fixed client size.
+void SetUpDialogFrame(QDialog* dialog, const QString& name, const QString& caption, int width,
+                      int height);
+
 // Centres a top-level window on the screen it will show on.
 void CenterWindowOnScreen(QWidget* window);
 

@@ -14,14 +14,7 @@ constexpr int LastYear = 9999;
 }  // namespace
 
 TSyDlg::TSyDlg(QWidget* owner, int& year) : QDialog(owner), year_(year) {
-  setObjectName(QStringLiteral("SyDlg"));
-  setWindowTitle(QStringLiteral("Select year"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(PixelsOfPoints(8));
-  setFont(font);
-  setFixedSize(273, 109);
+  SetUpDialogFrame(this, QStringLiteral("SyDlg"), QStringLiteral("Select year"), 273, 109);
   SetHelpContext(this, MainHelpContext);
 
   Bevel1 = new QFrame(this);
