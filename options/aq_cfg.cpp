@@ -106,17 +106,10 @@ std::string LineSafe(const QString& text) {
   return bytes;
 }
 
-// The ordinal, weekday and month digits of a daylight-saving value "OWMM" (20 for a
-// character that is no digit); none when the value is not four characters long.
-struct RuleDigits {
-  int Ordinal, Weekday, Month;
-  bool Valid() const { return Ordinal <= 5 && Weekday <= 7 && Month <= 12; }
-};
-
-std::optional<RuleDigits> RuleDigitsOf(const std::string& value) {
-  if (value.size() != 4) return std::nullopt;
-  return RuleDigits{WholeOfText(value.substr(0, 1), 20), WholeOfText(value.substr(1, 1), 20),
-                    WholeOfText(value.substr(2, 2), 20)};
+// The dialog's own test of a daylight-saving rule: a digit 0 passes and leaves its list
+// without a choice.
+bool ShowsAsRule(const DstFields& fields) {
+  return fields.Ordinal <= 5 && fields.Weekday <= 7 && fields.Month <= 12;
 }
 
 void SortMoveables(std::vector<MRec>& entries) {
@@ -404,15 +397,15 @@ void TPagesDlg::ReadConfiguration(const std::vector<std::string>& lines) {
   }
 
   // A digit 0 gives a position before the list: the list is left without a choice.
-  if (const auto begin = RuleDigitsOf(ValueOf(lines, "DSTBegin")); begin && begin->Valid()) {
+  if (const auto begin = DstFieldsOf(ValueOf(lines, "DSTBegin")); begin && ShowsAsRule(*begin)) {
     ComboBox3->setCurrentIndex(begin->Ordinal - 1);
     ComboBox4->setCurrentIndex(begin->Weekday - 1);
     ComboBox5->setCurrentIndex(begin->Month - 1);
     CheckBox14->setChecked(true);
     CheckBox14Click();
   }
-  if (const auto end = RuleDigitsOf(ValueOf(lines, "DSTEnd"))) {
-    if (end->Valid()) {
+  if (const auto end = DstFieldsOf(ValueOf(lines, "DSTEnd"))) {
+    if (ShowsAsRule(*end)) {
       ComboBox6->setCurrentIndex(end->Ordinal - 1);
       ComboBox7->setCurrentIndex(end->Weekday - 1);
       ComboBox8->setCurrentIndex(end->Month - 1);
@@ -450,19 +443,15 @@ void TPagesDlg::ReadConfiguration(const std::vector<std::string>& lines) {
 
 void TPagesDlg::ReadRecurrenceLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
-    if (line.find('=') != 5) continue;  // recurrence names have five characters
-    const std::string name = line.substr(0, 5);
-    const int holiday = name[4] == '1' ? 1 : 0;
-    const int month = WholeOfText(name.substr(2, 2), 0);
-    if (name[0] >= '0' && name[0] <= '3') {
-      const int day = WholeOfText(name.substr(0, 2), 0);
-      if (day < 1 || day > 31 || month < 1 || month > 12) continue;
-      FixedDays[DayIndexOf(day, month)] = FRec{holiday, ValueOf(lines, name)};
-    } else if (name[0] >= '4' && name[0] <= '8') {
-      const int weekday = WholeOfText(name.substr(1, 1), 0);
-      if (weekday < 1 || weekday > 7 || month < 1 || month > 12) continue;
-      Moveables.push_back(
-          MRec{name[0] - '4', weekday - 1, month - 1, holiday, ValueOf(lines, name)});
+    const std::string name = line.substr(0, line.find('='));
+    const auto recurrence = RecurrenceNameOf(name);
+    if (!recurrence || name.size() == line.size()) continue;
+    if (recurrence->Fixed) {
+      FixedDays[DayIndexOf(recurrence->Day, recurrence->Month)] =
+          FRec{recurrence->Holiday, ValueOf(lines, name)};
+    } else {
+      Moveables.push_back(MRec{recurrence->Ordinal - 1, recurrence->Weekday - 1,
+                               recurrence->Month - 1, recurrence->Holiday, ValueOf(lines, name)});
     }
   }
 }

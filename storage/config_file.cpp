@@ -65,34 +65,29 @@ void ReadPlace(const std::vector<std::string>& lines) {
   }
 }
 
-// "OWMM": ordinal, weekday, two-digit month.
 void ReadDstRule(const std::string& value, DstRule& rule) {
-  if (value.size() != 4) return;
-  const int ordinal = WholeOfText(value.substr(0, 1), 20);
-  const int weekday = WholeOfText(value.substr(1, 1), 20);
-  const int month = WholeOfText(value.substr(2, 2), 20);
-  if (ordinal >= 0 && ordinal <= 5 && weekday >= 1 && weekday <= 7 && month >= 1 && month <= 12) {
-    rule.Ordinal = ordinal;
-    rule.Weekday = weekday;
-    rule.Month = month;
+  const auto fields = DstFieldsOf(value);
+  if (!fields) return;
+  if (fields->Ordinal >= 0 && fields->Ordinal <= 5 && fields->Weekday >= 1 &&
+      fields->Weekday <= 7 && fields->Month >= 1 && fields->Month <= 12) {
+    rule.Ordinal = fields->Ordinal;
+    rule.Weekday = fields->Weekday;
+    rule.Month = fields->Month;
   } else {
     rule = DstRule{};
   }
 }
 
 void ReadRecurrence(const std::string& name, const std::string& value) {
-  const int holiday = name[4] == '1' ? 1 : 0;
-  const int month = WholeOfText(name.substr(2, 2), 0);
-  if (name[0] >= '0' && name[0] <= '3') {
-    const int day = WholeOfText(name.substr(0, 2), 0);
-    if (day < 1 || day > 31 || month < 1 || month > 12) return;
-    const int i = DayIndexOf(day, month);
+  const auto recurrence = RecurrenceNameOf(name);
+  if (!recurrence) return;
+  if (recurrence->Fixed) {
+    const int i = DayIndexOf(recurrence->Day, recurrence->Month);
     FixedTexts[i] = value;
-    YearDays[i].FixedHoliday = holiday;
-  } else if (name[0] >= '4' && name[0] <= '8') {
-    const int weekday = WholeOfText(name.substr(1, 1), 0);
-    if (weekday < 1 || weekday > 7 || month < 1 || month > 12) return;
-    MoveableList.push_back(MRec{name[0] - '0' - 3, weekday, month, holiday, value});
+    YearDays[i].FixedHoliday = recurrence->Holiday;
+  } else {
+    MoveableList.push_back(MRec{recurrence->Ordinal, recurrence->Weekday, recurrence->Month,
+                                recurrence->Holiday, value});
   }
 }
 
@@ -104,6 +99,35 @@ std::string DirectoryOfRunningProgram() {
   if (n <= 0) return "./";
   path.resize(static_cast<std::size_t>(n));
   return path.substr(0, path.find_last_of('/') + 1);
+}
+
+std::optional<DstFields> DstFieldsOf(const std::string& value) {
+  if (value.size() != 4) return std::nullopt;
+  constexpr int NoDigits = 20;  // fails every range test of a rule
+  const std::string_view text(value);
+  return DstFields{DigitsOfField(text.substr(0, 1), NoDigits),
+                   DigitsOfField(text.substr(1, 1), NoDigits),
+                   DigitsOfField(text.substr(2, 2), NoDigits)};
+}
+
+std::optional<RecurrenceName> RecurrenceNameOf(const std::string& name) {
+  if (name.size() != 5) return std::nullopt;
+  RecurrenceName recurrence;
+  recurrence.Holiday = name[4] == '1' ? 1 : 0;
+  recurrence.Month = WholeOfText(name.substr(2, 2), 0);
+  if (recurrence.Month < 1 || recurrence.Month > 12) return std::nullopt;
+  if (name[0] >= '0' && name[0] <= '3') {
+    recurrence.Fixed = true;
+    recurrence.Day = WholeOfText(name.substr(0, 2), 0);
+    if (recurrence.Day < 1 || recurrence.Day > 31) return std::nullopt;
+  } else if (name[0] >= '4' && name[0] <= '8') {
+    recurrence.Ordinal = name[0] - '3';
+    recurrence.Weekday = WholeOfText(name.substr(1, 1), 0);
+    if (recurrence.Weekday < 1 || recurrence.Weekday > 7) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  return recurrence;
 }
 
 std::string ValueOf(const std::vector<std::string>& lines, const std::string& key) {

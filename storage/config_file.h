@@ -24,6 +24,29 @@ std::string DirectoryOfRunningProgram();
 // without regard to letter case; empty when no line names it.
 std::string ValueOf(const std::vector<std::string>& lines, const std::string& key);
 
+// The fields of a daylight-saving value "OWMM": ordinal, weekday and two-digit month,
+// each 20 (no rule's value) unless all its characters are decimal digits, so "51+3" is
+// no rule; none when the value is not four characters long. The callers apply their
+// own range tests.
+struct DstFields {
+  int Ordinal, Weekday, Month;
+};
+std::optional<DstFields> DstFieldsOf(const std::string& value);
+
+// What the five-character name of a recurrence line says: "DDMMH" for a fixed day,
+// "OWMMH" for a moveable one (O = 4..8 for the 1st..4th and the last, W = 1..7 from
+// Sunday), H = "1" for a holiday. None for any other name or a day, weekday or month out
+// of range; a day is not compared with the length of its month.
+struct RecurrenceName {
+  bool Fixed = false;
+  int Day = 0;      // 1..31, fixed days only
+  int Ordinal = 0;  // 1..5 (5 = last), moveable days only
+  int Weekday = 0;  // 1..7, moveable days only
+  int Month = 0;    // 1..12
+  int Holiday = 0;  // 0 or 1
+};
+std::optional<RecurrenceName> RecurrenceNameOf(const std::string& name);
+
 // The lines of configuration file content: a NUL ends the text.
 std::vector<std::string> ConfigLinesOf(const std::string& content);
 

@@ -10,6 +10,7 @@
 #include "config_file.h"
 #include "day_index.h"
 #include "file_io.h"
+#include "number_text.h"
 #include "year_tables.h"
 
 std::array<NoteStct, NoteSlots> DayNotes;
@@ -57,20 +58,14 @@ class LineCursor {
   std::size_t pos_ = 0;
 };
 
-// Two characters read as a number; anything but two decimal digits reads as 0, which
-// no header filter accepts.
-int TwoDigitNumber(char tens, char ones) {
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (!digit(tens) || !digit(ones)) return 0;
-  return (tens - '0') * 10 + (ones - '0');
-}
-
 // A header candidate: "[" and five more characters once trailing blanks are gone. The
-// sixth character is not examined.
+// sixth character is not examined. Day and month are read as the fields of the
+// configuration's names are: anything but two decimal digits reads as 0, which no header
+// filter accepts.
 bool ReadHeader(std::string_view line, int& day, int& month) {
   if (line.empty() || line[0] != '[' || TrimmedLength(line) != 6) return false;
-  day = TwoDigitNumber(line[1], line[2]);
-  month = TwoDigitNumber(line[3], line[4]);
+  day = DigitsOfField(line.substr(1, 2), 0);
+  month = DigitsOfField(line.substr(3, 2), 0);
   return true;
 }
 

@@ -71,3 +71,14 @@ std::optional<int> WholeOfText(const std::string& text) {
   }
   return static_cast<int>(value);
 }
+
+int DigitsOfField(std::string_view field, int fallback) {
+  // Fields are a few characters wide; a longer one could not be a number of ours.
+  if (field.empty() || field.size() > 9) return fallback;
+  int value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return fallback;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}

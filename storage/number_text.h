@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The decimal separator of the user's regional settings (LC_NUMERIC).
 char DecimalSeparator();
@@ -20,3 +21,8 @@ std::optional<int> WholeOfText(const std::string& text);
 inline int WholeOfText(const std::string& text, int fallback) {
   return WholeOfText(text).value_or(fallback);
 }
+
+// A fixed-width field of a name or a header ("OWMM" of a daylight-saving rule, "DDMM" of
+// a notes header): the number its characters spell when every one of them is a decimal
+// digit, else the fallback. Unlike WholeOfText, no sign: "+3" and "-1" are no field.
+int DigitsOfField(std::string_view field, int fallback);

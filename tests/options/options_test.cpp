@@ -372,6 +372,9 @@ class OptionsTest : public QObject {
     QTest::newRow("three characters are no rule")
         << QStringList{"DSTBegin=510", "DSTEnd=511"} << false << QList<int>{0, 0, 0}
         << QList<int>{0, 0, 0};
+    QTest::newRow("a sign in the month field is no rule")
+        << QStringList{"DSTBegin=51+3", "DSTEnd=5110"} << false << QList<int>{0, 0, 0}
+        << QList<int>{4, 0, 9};
     QTest::newRow("digit 0 leaves its list without a choice")
         << QStringList{"DSTBegin=1001", "DSTEnd=5110"} << true << QList<int>{0, -1, 0}
         << QList<int>{4, 0, 9};

@@ -54,4 +54,20 @@ TEST(NumberText, WholeNumbersAreTheWholeText) {
   EXPECT_EQ(WholeOfText("x", 20), 20);
 }
 
+// The fields of daylight-saving values and notes headers: digits only, no sign, no blank.
+TEST(NumberText, FieldsAreDigitsOnly) {
+  struct Row {
+    const char* field;
+    int value;
+  };
+  const Row rows[] = {
+      {"0", 0},   {"7", 7},   {"03", 3}, {"12", 12}, {"31", 31}, {"+3", -1},   {"-1", -1},
+      {" 3", -1}, {"3 ", -1}, {"x", -1}, {"", -1},   {"1.", -1}, {"\xB2", -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.field);
+    EXPECT_EQ(DigitsOfField(row.field, -1), row.value);
+  }
+}
+
 }  // namespace
