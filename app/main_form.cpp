@@ -17,11 +17,11 @@
 
 #include "about_dialog.h"
 #include "ansi_text.h"
-#include "aq_cfg.h"
 #include "controls.h"
 #include "engine.h"
 #include "file_io.h"
 #include "help.h"
+#include "options_dialog.h"
 #include "pictures.h"
 #include "shell_open.h"
 #include "sound_player.h"

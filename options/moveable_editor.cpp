@@ -1,4 +1,4 @@
-#include "aq_er_frm.h"
+#include "moveable_editor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

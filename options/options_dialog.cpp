@@ -1,4 +1,4 @@
-#include "aq_cfg.h"
+#include "options_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,9 +19,9 @@
 #include <cmath>
 
 #include "ansi_text.h"
-#include "aq_er_frm.h"
 #include "comma_text.h"
 #include "file_io.h"
+#include "moveable_editor.h"
 #include "names.h"
 #include "number_text.h"
 #include "up_down.h"

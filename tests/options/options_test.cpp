@@ -17,9 +17,9 @@
 #include <memory>
 #include <optional>
 
-#include "aq_cfg.h"
-#include "aq_er_frm.h"
 #include "config_file.h"
+#include "moveable_editor.h"
+#include "options_dialog.h"
 #include "temp_folder.h"
 #include "up_down.h"
 
