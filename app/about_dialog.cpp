@@ -44,5 +44,5 @@ TADlg::TADlg(QWidget* owner) : QDialog(owner) {
 
 void TADlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  CenterWindowOnScreen(this);
+  CenterOnScreen(this);
 }

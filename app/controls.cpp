@@ -1,12 +1,12 @@
 #include "controls.h"
 
 #include <QDialog>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QTextBlock>
 #include <cmath>
+
+#include "form_support.h"
 
 PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
   // The bitmap covers every pixel, so nothing needs to be erased first.
@@ -60,26 +60,12 @@ void TopSplitter::mouseMoveEvent(QMouseEvent* event) {
   above_->setFixedHeight(std::clamp(wanted, MinSize, std::max(MinSize, room - MinSize)));
 }
 
-void CenterWindowOnScreen(QWidget* window) {
-  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  QRect frame = window->frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  window->move(frame.topLeft());
-}
-
 void SetUpDialogFrame(QDialog* dialog, const QString& name, const QString& caption, int width,
                       int height) {
   dialog->setObjectName(name);
   dialog->setWindowTitle(caption);
   dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(PixelsOfPoints(8));
-  dialog->setFont(font);
+  dialog->setFont(FormFont());
   dialog->setFixedSize(width, height);
-}
-
-int PixelsOfPoints(int points) {
-  return (points * 96 + 36) / 72;
 }

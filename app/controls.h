@@ -64,11 +64,3 @@ class QDialog;
 // close box only, the form font "Tahoma" 8 points, a fixed client size.
 void SetUpDialogFrame(QDialog* dialog, const QString& name, const QString& caption, int width,
                       int height);
-
-// Centres a top-level window on the screen it will show on.
-void CenterWindowOnScreen(QWidget* window);
-
-// The pixel size of a font of the given points on the 96 dots-per-inch grid that every
-// size of the layout is measured in (8 points are 11 pixels), so that text keeps its
-// place in the layout whatever the screen's resolution.
-int PixelsOfPoints(int points);

@@ -34,12 +34,6 @@ constexpr int ToolButtonWidth = 30;
 constexpr int ToolButtonHeight = 22;
 constexpr int ToolSeparatorWidth = 8;
 
-QFont TahomaOfPoints(int points) {
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(PixelsOfPoints(points));
-  return font;
-}
-
 QFrame* LoweredPanel(QWidget* parent, const char* name, QRect geometry, const QString& hint) {
   auto* panel = new QFrame(parent);
   panel->setObjectName(QLatin1String(name));
@@ -74,28 +68,6 @@ FormEnvironment SystemEnvironment(SoundPlayer* player) {
   env.Player = player;
   env.OpenFile = OpenWithDesktop;
   return env;
-}
-
-void SetHelpContext(QObject* object, int context) {
-  object->setProperty("HelpContext", context);
-}
-
-int ActiveHelpContext(QWidget* receiver) {
-  QWidget* widget = QApplication::activePopupWidget();
-  if (widget == nullptr) {
-    QWidget* focus = receiver != nullptr ? receiver : QApplication::focusWidget();
-    QWidget* modal = QApplication::activeModalWidget();
-    if (focus != nullptr && (modal == nullptr || focus->window() == modal))
-      widget = focus;
-    else
-      widget = modal;
-  }
-  if (widget == nullptr) widget = QApplication::activeWindow();
-  for (; widget != nullptr; widget = widget->parentWidget()) {
-    const int context = widget->property("HelpContext").toInt();
-    if (context != 0) return context;
-  }
-  return 0;
 }
 
 TForm1::TForm1(FormEnvironment environment, QWidget* parent)
@@ -382,7 +354,7 @@ void TForm1::FormCreate() {
 void TForm1::setVisible(bool visible) {
   if (visible && isHidden()) {
     adjustSize();
-    CenterWindowOnScreen(this);
+    CenterOnScreen(this);
     if (!FormShow()) return;
   }
   QMainWindow::setVisible(visible);
@@ -393,6 +365,7 @@ bool TForm1::FormShow() {
   if (FontMissing) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Fatal Error"),
                     QStringLiteral("Required font not found: Tahoma"), QMessageBox::Ok);
+    FitTitle(box);
     box.exec();
     close();
     return false;
@@ -409,6 +382,7 @@ void TForm1::FormDestroy() {
     // The window is going away: the box stands on its own.
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), TextOfBytes(error.what()),
                     QMessageBox::Ok);
+    FitTitle(box);
     box.exec();
   }
 }
@@ -422,6 +396,7 @@ void TForm1::ShowPendingErrors() {
 void TForm1::ShowError(const QString& text) {
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok,
                   isVisible() ? this : nullptr);
+  FitTitle(box);
   box.exec();
 }
 

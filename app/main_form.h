@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "form_support.h"
+
 class Memo;
 class PaintBox;
 class QAction;
@@ -47,12 +49,6 @@ extern const std::array<QString, 8> ReminderHeadings;
 inline constexpr int MainHelpContext = 1;
 inline constexpr int MenuHelpContext = 7;
 inline constexpr int AboutHelpContext = 9;
-
-// The help context of the window or menu in use: the first one set on the active popup
-// menu, the control that receives the key (else the focused one) or the active modal
-// dialog, or on their parents.
-int ActiveHelpContext(QWidget* receiver = nullptr);
-void SetHelpContext(QObject* object, int context);
 
 class TForm1 : public QMainWindow {
   Q_OBJECT

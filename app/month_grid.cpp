@@ -7,6 +7,7 @@
 #include "controls.h"
 #include "engine.h"
 #include "file_io.h"
+#include "form_support.h"
 #include "main_form.h"
 #include "select_year_dialog.h"
 
@@ -80,8 +81,10 @@ void TForm1::CreateMonthBitmap(qreal ratio) {
 
 void TForm1::DrawMonth() {
   QPainter canvas(&monthBitmap_);
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(PixelsOfPoints(8));
+  QFont font = FormFont();
+  // The band takes the colour of an active window's caption; Qt has no caption colour,
+  // and Highlight with its text colour is the pair desktop themes draw title bars and
+  // selected items with.
   const QColor captionColor = palette().color(QPalette::Active, QPalette::Highlight);
   const QColor captionTextColor = palette().color(QPalette::Active, QPalette::HighlightedText);
   const int c1 = FirstColumn();

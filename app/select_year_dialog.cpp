@@ -49,7 +49,7 @@ TSyDlg::TSyDlg(QWidget* owner, int& year) : QDialog(owner), year_(year) {
 
 void TSyDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  CenterWindowOnScreen(this);
+  CenterOnScreen(this);
 }
 
 void TSyDlg::OKBtnClick() {

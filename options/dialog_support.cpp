@@ -1,14 +1,12 @@
 #include "dialog_support.h"
 
-#include <QFont>
-#include <QGuiApplication>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QTextBlock>
 #include <QWidget>
 
 #include "ansi_text.h"
 #include "comma_text.h"
+#include "form_support.h"
 
 QMessageBox::StandardButton ShowMessage(const DialogHooks& hooks, QWidget* parent,
                                         QMessageBox::Icon icon, const QString& caption,
@@ -17,22 +15,8 @@ QMessageBox::StandardButton ShowMessage(const DialogHooks& hooks, QWidget* paren
   QMessageBox box(icon, caption, text, buttons, parent);
   // Messages quote what the user typed; it is never taken for markup.
   box.setTextFormat(Qt::PlainText);
+  FitTitle(box);
   return static_cast<QMessageBox::StandardButton>(box.exec());
-}
-
-QFont FormFont() {
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(11);
-  return font;
-}
-
-void CenterOnScreen(QWidget* window) {
-  QScreen* screen =
-      window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  QRect frame = window->frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  window->move(frame.topLeft());
 }
 
 void SetMemoCommaText(QPlainTextEdit* memo, const std::string& commaText) {

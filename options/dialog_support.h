@@ -1,5 +1,6 @@
-// What the Options dialog and its recurrence editor share: the way they show modal
-// windows, the form font, and the memo lines that stand for one comma text.
+// What the Options dialog and its recurrence editor share besides the forms' common
+// helpers (form_support.h): the way they show modal windows and the memo lines that
+// stand for one comma text.
 #pragma once
 
 #include <QMessageBox>
@@ -9,7 +10,6 @@
 #include <vector>
 
 class QFileDialog;
-class QFont;
 class QPlainTextEdit;
 class QWidget;
 class TForm2;
@@ -35,13 +35,6 @@ QMessageBox::StandardButton ShowMessage(const DialogHooks& hooks, QWidget* paren
                                         QMessageBox::Icon icon, const QString& caption,
                                         const QString& text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok);
-
-// The font of both forms: Tahoma of 11 pixels (8 points on the 96 dots-per-inch grid
-// their layout is drawn on).
-QFont FormFont();
-
-// Places a top-level window in the middle of the screen it will show on.
-void CenterOnScreen(QWidget* window);
 
 // The memo shows one item of the comma text per line.
 void SetMemoCommaText(QPlainTextEdit* memo, const std::string& commaText);

@@ -9,17 +9,7 @@
 
 #include "comma_text.h"
 #include "dialog_support.h"
-
-namespace {
-
-QComboBox* PickList(QWidget* parent, const QStringList& items, const QRect& geometry) {
-  auto* list = new QComboBox(parent);
-  list->addItems(items);
-  list->setGeometry(geometry);
-  return list;
-}
-
-}  // namespace
+#include "form_support.h"
 
 TForm2::TForm2(MRec& values, QWidget* parent) : QDialog(parent), values_(values) {
   setWindowTitle(QStringLiteral("Moveable Recurrences"));
@@ -30,15 +20,11 @@ TForm2::TForm2(MRec& values, QWidget* parent) : QDialog(parent), values_(values)
 
   GroupBox10 = new QGroupBox(this);
   GroupBox10->setGeometry(8, 4, 289, 167);
-  ComboBox1 = PickList(GroupBox10, {"1st", "2nd", "3rd", "4th", "Last"}, {12, 16, 60, 22});
-  ComboBox2 =
-      PickList(GroupBox10, {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}, {78, 16, 60, 22});
+  ComboBox1 = PickList(GroupBox10, OrdinalItems, {12, 16, 60, 22});
+  ComboBox2 = PickList(GroupBox10, WeekdayItems, {78, 16, 60, 22});
   Label10 = new QLabel(QStringLiteral("of"), GroupBox10);
   Label10->setGeometry(144, 19, 16, 16);
-  ComboBox3 =
-      PickList(GroupBox10,
-               {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
-               {162, 16, 60, 22});
+  ComboBox3 = PickList(GroupBox10, MonthItems, {162, 16, 60, 22});
   Label11 = new QLabel(QStringLiteral("Recurrences :"), GroupBox10);
   Label11->setGeometry(12, 44, 120, 16);
   Memo2 = new QPlainTextEdit(GroupBox10);
@@ -46,10 +32,7 @@ TForm2::TForm2(MRec& values, QWidget* parent) : QDialog(parent), values_(values)
   Memo2->setTabChangesFocus(true);
   CheckBox2 = new QCheckBox(QStringLiteral("Holiday"), GroupBox10);
   CheckBox2->setGeometry(12, 141, 120, 18);
-  QPalette red = CheckBox2->palette();
-  red.setColor(QPalette::WindowText, Qt::red);
-  red.setColor(QPalette::ButtonText, Qt::red);
-  CheckBox2->setPalette(red);
+  SetRedText(CheckBox2);
 
   Button1 = new QPushButton(QStringLiteral("Ok"), this);
   Button1->setGeometry(307, 10, 75, 25);

@@ -21,17 +21,13 @@
 #include "ansi_text.h"
 #include "comma_text.h"
 #include "file_io.h"
+#include "form_support.h"
 #include "moveable_editor.h"
 #include "names.h"
 #include "number_text.h"
 #include "up_down.h"
 
 namespace {
-
-const QStringList OrdinalItems = {"1st", "2nd", "3rd", "4th", "Last"};
-const QStringList WeekdayItems = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const QStringList MonthItems = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // The captions of the Easter-related days, by bit of the masks.
 const std::array<const char*, 12> EasterCaptions = {
@@ -49,29 +45,11 @@ QString NameIn(const std::array<std::string_view, N>& table, int index) {
   return QString::fromLatin1(table[index].data(), static_cast<qsizetype>(table[index].size()));
 }
 
-void SetHelpContext(QObject* object, int context) {
-  object->setProperty("HelpContext", context);
-}
-
-void MakeRed(QWidget* widget) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, Qt::red);
-  palette.setColor(QPalette::ButtonText, Qt::red);
-  widget->setPalette(palette);
-}
-
 QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
   auto* label = new QLabel(text, parent);
   label->move(x, y);
   label->adjustSize();
   return label;
-}
-
-QComboBox* PickList(QWidget* parent, const QStringList& items, const QRect& geometry) {
-  auto* list = new QComboBox(parent);
-  list->addItems(items);
-  list->setGeometry(geometry);
-  return list;
 }
 
 QLineEdit* MakeEdit(QWidget* parent, const QRect& geometry) {
@@ -279,7 +257,7 @@ void TPagesDlg::CreateFixedPage() {
   CheckBox1 = new QCheckBox(QStringLiteral("Holiday"), GroupBox9);
   CheckBox1->setFont(FormFont());
   CheckBox1->setGeometry(12, 220, 120, 18);
-  MakeRed(CheckBox1);
+  SetRedText(CheckBox1);
   CheckBox1->installEventFilter(this);
 }
 
@@ -307,8 +285,8 @@ void TPagesDlg::CreateMoveablePage() {
   Label11 = MakeLabel(GroupBox10, QStringLiteral("Holiday"), 150, 20);
   Label12 = MakeLabel(GroupBox10, QStringLiteral("Recurrence"), 210, 20);
   Label13 = MakeLabel(GroupBox10, QStringLiteral("Holiday"), 348, 20);
-  MakeRed(Label11);
-  MakeRed(Label13);
+  SetRedText(Label11);
+  SetRedText(Label13);
   Bevel1 = new QFrame(GroupBox10);
   Bevel1->setFrameShape(QFrame::VLine);
   Bevel1->setFrameShadow(QFrame::Sunken);
