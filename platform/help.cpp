@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "ansi_text.h"
+#include "form_support.h"
 
 namespace {
 
@@ -210,9 +211,15 @@ class HelpWindowWidget : public QWidget {
 
 QPointer<HelpWindowWidget> theHelpWindow;
 
-HelpWindowWidget& OpenHelpWindow(QWidget* parent, const QString& helpFile) {
+// The window the help window belongs to: the active modal dialog when there is one (so
+// that help can be used while the dialog is open), else the asking window.
+QWidget* HelpOwner(QWidget* parent) {
   QWidget* owner = QApplication::activeModalWidget();
   if (owner == nullptr && parent != nullptr) owner = parent->window();
+  return owner;
+}
+
+HelpWindowWidget& OpenHelpWindow(QWidget* owner, const QString& helpFile) {
   if (theHelpWindow == nullptr) {
     theHelpWindow = new HelpWindowWidget;
   }
@@ -223,7 +230,9 @@ HelpWindowWidget& OpenHelpWindow(QWidget* parent, const QString& helpFile) {
   return *theHelpWindow;
 }
 
-void Present(QWidget& window) {
+// A window that is already up stays where the user put it.
+void Present(QWidget& window, const QWidget* owner) {
+  if (!window.isVisible()) CenterOverOwner(&window, owner);
   window.show();
   window.raise();
   window.activateWindow();
@@ -232,15 +241,17 @@ void Present(QWidget& window) {
 }  // namespace
 
 void ShowHelpContents(QWidget* parent, const QString& helpFile) {
-  HelpWindowWidget& window = OpenHelpWindow(parent, helpFile);
+  QWidget* owner = HelpOwner(parent);
+  HelpWindowWidget& window = OpenHelpWindow(owner, helpFile);
   window.ShowContents();
-  Present(window);
+  Present(window, owner);
 }
 
 void ShowHelpContext(QWidget* parent, const QString& helpFile, int context) {
-  HelpWindowWidget& window = OpenHelpWindow(parent, helpFile);
+  QWidget* owner = HelpOwner(parent);
+  HelpWindowWidget& window = OpenHelpWindow(owner, helpFile);
   window.ShowTopic(context);
-  Present(window);
+  Present(window, owner);
 }
 
 QWidget* HelpWindow() {

@@ -8,8 +8,8 @@
 //
 // The window is made at the first request (never at program start), belongs to the
 // active modal dialog when there is one (so that it can be used while the dialog is
-// open), else to the parent's window, and is deleted when closed. A missing file or an
-// unknown context is said in the window itself.
+// open), else to the parent's window, opens centred over that window, and is deleted
+// when closed. A missing file or an unknown context is said in the window itself.
 #pragma once
 
 #include <QString>

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QTextBrowser>
@@ -129,6 +130,35 @@ class HelpTests : public QObject {
     dialog.hide();
     ShowHelpContext(&main, helpFile_, 1);
     QCOMPARE(HelpWindow()->parentWidget(), &main);
+  }
+
+  // Over the window that asked, kept on its screen; once up it stays where it was moved.
+  void OpensCentredOverItsOwner_data() {
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<bool>("atCorner");  // pushed back onto the screen at its top-left
+    QTest::newRow("in the middle") << QRect(250, 200, 300, 200) << false;
+    QTest::newRow("off centre") << QRect(200, 260, 320, 180) << false;
+    QTest::newRow("at the screen's corner") << QRect(0, 0, 100, 100) << true;
+  }
+  void OpensCentredOverItsOwner() {
+    QFETCH(QRect, owner);
+    QFETCH(bool, atCorner);
+    QWidget main;
+    main.setGeometry(owner);
+    main.show();
+    ShowHelpContext(&main, helpFile_, 1);
+    QWidget* help = HelpWindow();
+    const QRect screen = main.screen()->availableGeometry();
+    QVERIFY(screen.contains(help->frameGeometry()));
+    if (atCorner)
+      QCOMPARE(help->frameGeometry().topLeft(), screen.topLeft());
+    else
+      QCOMPARE(help->frameGeometry().center(), main.frameGeometry().center());
+
+    help->move(help->pos() + QPoint(7, 9));
+    const QPoint moved = help->pos();
+    ShowHelpContents(&main, helpFile_);
+    QCOMPARE(help->pos(), moved);
   }
 
   // The distributed help: every context the program asks for has a topic, and every
