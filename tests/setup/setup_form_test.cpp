@@ -102,7 +102,7 @@ class SetupFormTest : public QObject {
     QCOMPARE(form.Label3->palette().color(QPalette::Window), QColor(Qt::red));
     QCOMPARE(form.Label3->palette().color(QPalette::WindowText), QColor(Qt::white));
     QCOMPARE(form.Label1->text(),
-             QStringLiteral("This program installs Almaqui and creates an icon in Start Menu. "
+             QStringLiteral("This program installs Almaquin and creates an icon in Start Menu. "
                             "Please read License information contained in Readme.1st before "
                             "using the software."));
     QCOMPARE(form.GroupBox1->title(), QStringLiteral("Select Your Country"));
