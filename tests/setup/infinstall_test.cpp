@@ -286,12 +286,13 @@ class Installer : public ::testing::Test {
  protected:
   void SetUp() override {
     places.DriveRoot = root.File("drive_c");
-    places.SystemDir = root.File("system");
+    places.Program = root.File("system/setupapi.dll");
     places.ApplicationsDir = root.File("applications");
     places.AutostartDir = root.File("autostart");
-    fs::create_directories(places.SystemDir);
+    places.IconsDir = root.File("icons/hicolor");
+    fs::create_directories(root.File("system"));
     fs::create_directories(root.File("source"));
-    root.Write("system/setupapi.dll", "");
+    root.Write("system/setupapi.dll", "the installer");
   }
   void Script(const std::string& text) { root.Write("source/app.inf", text); }
   InstallReport Run(const std::string& section) {
@@ -301,14 +302,20 @@ class Installer : public ::testing::Test {
   std::string Registry() const {
     return ReadFileIfExists(RegistryFileOf(places.DriveRoot).string(), 1 << 20).value_or("");
   }
-  // Everything below the temporary root but the drive's log and its folders, for "nothing
-  // changed".
+  // Everything below the temporary root, with what its files hold, but the drive's log
+  // and its folders, for "nothing changed".
   std::vector<std::string> Tree() const {
     const std::string log = InstallerLogOf(places.DriveRoot).string();
     std::vector<std::string> paths;
     for (const auto& entry : fs::recursive_directory_iterator(root.Dir()))
-      if (log.rfind(entry.path().string(), 0) != 0)
-        paths.push_back(entry.path().lexically_relative(root.Dir()).string());
+      if (log.rfind(entry.path().string(), 0) != 0) {
+        std::string line = entry.path().lexically_relative(root.Dir()).string();
+        if (fs::is_symlink(entry.symlink_status()))
+          line += " -> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+          line += ": " + ReadFileBytes(entry.path().string(), 1 << 20);
+        paths.push_back(line);
+      }
     std::sort(paths.begin(), paths.end());
     return paths;
   }
@@ -409,8 +416,6 @@ TEST_F(Installer, RegistryLinesAndTheirDesktopEntries) {
          "HKCU,\"Software\\Microsoft\\Windows\\CurrentVersion\\Run\",Tool,,\"%24%\\Tools\\t.exe\"\n"
          "HKLM,Software\\App,Kept,2,\"new\"\n"
          "HKLM,Software\\App,Count,0x00010001,42\n"
-         "HKLM,Software\\App,Odd,0x00000001,01\n"
-         "HKR,Software\\App,Relative,,x\n"
          "[Run]\nHKCU,\"Software\\Microsoft\\Windows\\CurrentVersion\\Run\"\n");
   fs::create_directories(places.DriveRoot / "windows");
   RegistryFile existing;
@@ -418,8 +423,7 @@ TEST_F(Installer, RegistryLinesAndTheirDesktopEntries) {
   existing.Save(RegistryFileOf(places.DriveRoot));
 
   const InstallReport report = Run("Install");
-  // The binary value and the relative root are refused; the other lines are done.
-  EXPECT_EQ(report.Errors.size(), 2u);
+  ASSERT_TRUE(report.Succeeded()) << report.Errors.front();
   const std::string registry = Registry();
   EXPECT_NE(registry.find("\"Kept\"=\"old\""), std::string::npos);  // no-clobber
   EXPECT_NE(registry.find("\"Count\"=dword:0000002a"), std::string::npos);
@@ -436,6 +440,31 @@ TEST_F(Installer, RegistryLinesAndTheirDesktopEntries) {
   EXPECT_EQ(Registry().find("Tool"), std::string::npos);
 }
 
+TEST_F(Installer, ARegistryLineThatCannotBeDoneChangesNothing) {
+  struct Row {
+    const char* name;
+    const char* line;
+  };
+  const Row rows[] = {
+      {"a binary value", "HKLM,Software\\App,Odd,0x00000001,01"},
+      {"a root relative to a key", "HKR,Software\\App,Relative,,x"},
+      {"a number that is none", "HKLM,Software\\App,Count,0x00010001,many"},
+  };
+  root.Write("source/prog.exe", "program");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Script(std::string(Header) +
+           "[Install]\nCopyFiles=Files\nAddReg=Reg\n"
+           "[DestinationDirs]\nFiles=24,App\n[Files]\nprog.exe\n"
+           "[Reg]\nHKLM,Software\\App,Good,,\"fine\"\n" +
+           row.line + "\n");
+    const auto before = Tree();
+    const InstallReport report = Run("Install");
+    EXPECT_EQ(report.Errors.size(), 1u);
+    EXPECT_EQ(Tree(), before);
+  }
+}
+
 TEST_F(Installer, ScriptsAndCommandTailsThatCannotRunAreReported) {
   Script("[Version]\nSignature=\"$Other$\"\n[Install]\n");
   EXPECT_FALSE(Run("Install").Succeeded());
@@ -447,7 +476,7 @@ TEST_F(Installer, ScriptsAndCommandTailsThatCannotRunAreReported) {
   const InstallReport report = Run("Install");
   ASSERT_EQ(report.Errors.size(), 1u);
   EXPECT_NE(report.Errors[0].find("11"), std::string::npos);
-  EXPECT_EQ(report.Notes.size(), 1u);  // RenFiles= is skipped with a note
+  EXPECT_NE(report.Notes.front().find("RenFiles"), std::string::npos);  // skipped with a note
   for (const char* tail :
        {"", "Install", "Install x /tmp/a.inf", "Install 132", "Install 132 /no/such/script.inf"}) {
     SCOPED_TRACE(tail);
