@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds Almaquin and then runs it or its tests.
-#   ./almaquin.sh run     build and start the calendar
+#   ./almaquin.sh run     build, install for this user (as Setup does) and start the calendar
 #   ./almaquin.sh test    build and run every test
 #   ./almaquin.sh bench   build and run the benchmarks
 set -euo pipefail
@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-wine fonts-liberation2 fontconfig
-          xvfb xauth x11-utils imagemagick)
+          xvfb xauth x11-utils imagemagick desktop-file-utils)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -46,7 +46,15 @@ case "${1:-}" in
       echo "Run it from a desktop session, or under a virtual display: xvfb-run -a $0 run" >&2
       exit 1
     fi
-    exec build/dist/Almaquin.exe
+    # Installed as Setup installs it, with the base configuration of the user's country;
+    # an earlier installation keeps its settings and notes, the program files are renewed.
+    country=other
+    case "${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}" in *_US|*_US.*|*_US@*) country=usa ;; esac
+    installed=$(build/dist/Setup --install "$country") || {
+      echo "Almaquin could not be installed; the messages above say why." >&2
+      exit 1
+    }
+    exec "$installed"
     ;;
   test)
     setup

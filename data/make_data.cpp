@@ -1,10 +1,14 @@
 // Makes the distributed data files that are generated rather than written by hand: the
-// four sounds and the four Moon pictures of the exported page.
+// four sounds, the four Moon pictures of the exported page and the program's icon in the
+// sizes of the desktop's icon theme (icons/<size>/Almaquin.png, which the installer puts
+// into the user's icon theme).
 //   almaquin_make_data <output folder>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +21,9 @@
 #include "pictures.h"
 
 namespace {
+
+// The sizes the desktop asks for most (menus, panels, launchers).
+constexpr int IconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 constexpr int kSampleRate = 22050;  // mono, 16-bit PCM
 constexpr double kPeak = 0.6;       // of full scale, so no sound is harsh
@@ -126,10 +133,26 @@ bool MakeMoonPictures(const QDir& folder) {
   return true;
 }
 
+bool MakeIcons(const QDir& folder) {
+  const QIcon icon = ProgramIcon();
+  for (const int size : IconSizes) {
+    const QString sizeFolder = QStringLiteral("icons/%1x%1").arg(size);
+    if (!folder.mkpath(sizeFolder)) return false;
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    icon.paint(&painter, image.rect());
+    painter.end();
+    if (!image.save(folder.filePath(sizeFolder + QStringLiteral("/Almaquin.png")), "PNG"))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QCoreApplication app(argc, argv);
+  QGuiApplication app(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
     return 2;
@@ -145,6 +168,10 @@ int main(int argc, char* argv[]) {
   }
   if (!MakeMoonPictures(folder)) {
     std::fprintf(stderr, "cannot write the Moon pictures into %s\n", argv[1]);
+    return 1;
+  }
+  if (!MakeIcons(folder)) {
+    std::fprintf(stderr, "cannot write the icons into %s\n", argv[1]);
     return 1;
   }
   return 0;

@@ -104,11 +104,12 @@ void TForm1::CreateControls() {
   Label3->setPalette(red);
   Label3->move(192, 208);
   Label3->adjustSize();
-  Label1 = WrappedLabel(TabSheet1,
-                        QStringLiteral("This program installs Almaqui and creates an icon in Start "
-                                       "Menu. Please read License information contained in "
-                                       "Readme.1st before using the software."),
-                        QRect(192, 232, 201, 65));
+  Label1 =
+      WrappedLabel(TabSheet1,
+                   QStringLiteral("This program installs Almaquin and creates an icon in Start "
+                                  "Menu. Please read License information contained in "
+                                  "Readme.1st before using the software."),
+                   QRect(192, 232, 201, 65));
 
   GroupBox1 = new QGroupBox(QStringLiteral("Select Your Country"), TabSheet2);
   GroupBox1->setGeometry(136, 16, 265, 73);

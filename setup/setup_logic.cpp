@@ -1,7 +1,14 @@
 #include "setup_logic.h"
 
-#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "command_line.h"
 #include "file_io.h"
 #include "windows_drive.h"
 
@@ -35,9 +42,7 @@ short InstallerDllIn(const std::string& systemDir) {
 }
 
 std::string SystemDirectoryOf(const std::string& exeDir) {
-  std::filesystem::path folder = std::filesystem::path(exeDir).lexically_normal();
-  if (!folder.has_filename()) folder = folder.parent_path();  // the trailing '/'
-  return (folder.parent_path() / "system").string();
+  return (std::filesystem::path(exeDir) / "system").lexically_normal().string();
 }
 
 // clang-format off
@@ -141,6 +146,8 @@ std::string LaunchCommand(short installerDll, const std::string& exeDir) {
          "Almaquin.inf";
 }
 
+extern char** environ;
+
 std::string EarlierConfigurationPath(const std::string& driveRoot) {
   return ResolveNoCase(driveRoot, {"progra~1", "Almaquin", "Almaquin.ini"}).string();
 }
@@ -151,12 +158,85 @@ void WriteInstallerScript(bool runAtStartup) {
 }
 
 std::string PrepareInstallation(bool usa, bool runAtStartup, const std::string& driveRoot) {
-  const auto earlier =
-      ReadFileIfExists(EarlierConfigurationPath(driveRoot), MaxConfigurationBytes);
+  const auto earlier = ReadFileIfExists(EarlierConfigurationPath(driveRoot), MaxConfigurationBytes);
   const auto lines = earlier ? SplitLines(*earlier) : BaseConfigurationLines(usa);
   WriteFileReplacing(ExeDir + "Almaquin.ini", JoinLinesCrLf(lines));
   WriteInstallerScript(runAtStartup);
   return LaunchCommand(InstallerDll, ExeDir);
+}
+
+std::string InstalledProgramPath(const std::string& driveRoot) {
+  return ResolveNoCase(driveRoot, {"progra~1", "Almaquin", "Almaquin.exe"}).string();
+}
+
+namespace {
+
+// Starts the program without a shell and waits for it; its exit code, or -1 with the reason.
+// The display is left out of its environment: an installer started without questions
+// shows no window that nobody may be there to close.
+int RunAndWait(const ProgramCall& call, std::string* why) {
+  std::vector<char*> argv{const_cast<char*>(call.Program.c_str())};
+  for (const auto& argument : call.Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> env;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string text = *variable;
+    if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+        text.rfind("QT_QPA_PLATFORM=", 0) != 0)
+      env.push_back(*variable);
+  }
+  env.push_back(nullptr);
+  pid_t pid = 0;
+  if (const int error = ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), env.data())) {
+    *why = std::strerror(error);
+    return -1;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) {
+      *why = std::strerror(errno);
+      return -1;
+    }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  *why = "it ended by signal " + std::to_string(WTERMSIG(status));
+  return -1;
+}
+
+}  // namespace
+
+int InstallWithoutQuestions(const std::vector<std::string>& arguments, const std::string& exeDir,
+                            const std::string& systemDir, const std::string& driveRoot) {
+  const bool known =
+      !arguments.empty() && (arguments[0] == "usa" || arguments[0] == "other") &&
+      (arguments.size() == 1 || (arguments.size() == 2 && arguments[1] == "--autostart"));
+  if (!known) {
+    std::cerr << "usage: Setup --install usa|other [--autostart]\n";
+    return 2;
+  }
+  ExeDir = exeDir;
+  InstallerDll = InstallerDllIn(systemDir);
+  if (InstallerDll == 0) {
+    std::cerr << "Setup requires setupx.dll or setupapi.dll (looked in " << systemDir << ")\n";
+    return 1;
+  }
+  try {
+    const std::string command =
+        PrepareInstallation(arguments[0] == "usa", arguments.size() == 2, driveRoot);
+    std::string why;
+    const auto call = ProgramCallOf(command, systemDir, driveRoot, &why);
+    const int code = call ? RunAndWait(*call, &why) : -1;
+    if (code != 0) {
+      if (code > 0)
+        why = "it failed (exit code " + std::to_string(code) + "); see its messages above";
+      std::cerr << "Setup: the installer did not install Almaquin: " << why << "\n";
+      return 1;
+    }
+  } catch (const std::exception& fault) {
+    std::cerr << "Setup: " << fault.what() << "\n";
+    return 1;
+  }
+  std::cout << InstalledProgramPath(driveRoot) << std::endl;
+  return 0;
 }
 
 NextOutcome NextClicked(WizardPages& pages) {

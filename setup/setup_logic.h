@@ -17,8 +17,9 @@ void ResetSetupState();
 // setupapi.dll (2), else 0. Anything of that name counts.
 short InstallerDllIn(const std::string& systemDir);
 
-// The system directory of this platform: the folder "system" beside Setup's own folder
-// (the build puts the installer program there, and so does an installation).
+// The system directory of this platform for Setup: the folder "system" inside Setup's
+// own folder, where the distribution folder carries the installer program, so that a
+// copy of the folder installs from wherever it is.
 std::string SystemDirectoryOf(const std::string& exeDir);
 
 // The first configuration file of a new installation, with or without the public
@@ -44,6 +45,19 @@ void WriteInstallerScript(bool runAtStartup);
 // command. Throws FileError, naming the file, when a file cannot be read or written; the
 // installer must then not be started.
 std::string PrepareInstallation(bool usa, bool runAtStartup, const std::string& driveRoot);
+
+// Where the installer puts the calendar: progra~1/Almaquin/Almaquin.exe on the drive,
+// whatever the letter case of its folders.
+std::string InstalledProgramPath(const std::string& driveRoot);
+
+// Setup without its window: "--install usa|other [--autostart]" runs the install step for
+// the country and the start-up choice (an earlier installation's configuration is kept, as
+// in the wizard), starts the installer from systemDir and waits for it. On success the
+// installed program's path is the one line on the standard output; faults go to the
+// standard error. Returns the exit code of the program: 0 installed, 1 failed, 2 a wrong
+// command line. The installer shows no window: its faults come back here.
+int InstallWithoutQuestions(const std::vector<std::string>& arguments, const std::string& exeDir,
+                            const std::string& systemDir, const std::string& driveRoot);
 
 // The wizard's pages and buttons.
 inline constexpr int PageCount = 3;

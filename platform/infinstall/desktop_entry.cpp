@@ -55,29 +55,40 @@ std::string DesktopExecValue(const ProgramCall& call) {
 }
 
 std::string DesktopEntryText(const DesktopEntry& entry) {
-  std::string text = "[Desktop Entry]\n";
-  text += "Type=Application\n";
-  text += "Version=1.0\n";
-  text += "Name=" + DesktopStringValue(entry.Name) + "\n";
-  text += "Exec=" + DesktopExecValue(entry.Call) + "\n";
-  if (!entry.WorkingFolder.empty())
-    text += "Path=" + DesktopStringValue(entry.WorkingFolder) + "\n";
-  text += "Terminal=false\n";
-  if (!entry.Actions.empty()) {
-    text += "Actions=";
-    for (const auto& action : entry.Actions) text += action.Id + ";";
-    text += "\n";
-  }
+  // Appended piece by piece: chains of operator+ make GCC 12 warn wrongly (-Wrestrict) in
+  // optimised builds.
+  std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
+  auto line = [&text](const char* key, const std::string& value) {
+    if (value.empty()) return;
+    text.append(key).append("=").append(value).append("\n");
+  };
+  line("Name", DesktopStringValue(entry.Name));
+  line("Comment", DesktopStringValue(entry.Comment));
+  line("Exec", DesktopExecValue(entry.Call));
+  line("Path", DesktopStringValue(entry.WorkingFolder));
+  line("Icon", DesktopStringValue(entry.Icon));
+  text.append("Terminal=false\n");
+  line("Categories", DesktopStringValue(entry.Categories));
+  line("StartupWMClass", DesktopStringValue(entry.StartupWMClass));
+  std::string actions;
+  for (const auto& action : entry.Actions) actions.append(action.Id).append(";");
+  line("Actions", actions);
   for (const auto& action : entry.Actions) {
-    text += "\n[Desktop Action " + action.Id + "]\n";
-    text += "Name=" + DesktopStringValue(action.Name) + "\n";
-    text += "Exec=" + DesktopExecValue(action.Call) + "\n";
+    text.append("\n[Desktop Action ").append(action.Id).append("]\n");
+    line("Name", DesktopStringValue(action.Name));
+    line("Exec", DesktopExecValue(action.Call));
   }
   return text;
 }
 
 std::string DesktopFileName(const std::string& kind, const std::vector<std::string>& names) {
   std::string file = "almaquin-" + kind;
-  for (const auto& name : names) file += "-" + Slug(name);
-  return file + ".desktop";
+  for (const auto& name : names) file.append("-").append(Slug(name));
+  return file.append(".desktop");
+}
+
+std::string DesktopIconName(const std::string& programFileName) {
+  const auto dot = programFileName.find_last_of('.');
+  return "almaquin-" + Slug(dot == std::string::npos || dot == 0 ? programFileName
+                                                                 : programFileName.substr(0, dot));
 }

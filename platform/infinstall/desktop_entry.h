@@ -19,6 +19,10 @@ struct DesktopEntry {
   ProgramCall Call;
   std::string WorkingFolder;  // "Path=", left out when empty
   std::vector<DesktopAction> Actions;
+  std::string Comment;         // the tooltip; left out when empty, as are the three below
+  std::string Icon;            // a name of the icon theme
+  std::string Categories;      // "Office;Calendar;"
+  std::string StartupWMClass;  // the class of the program's windows
 };
 
 // The text of the entry's file.
@@ -36,3 +40,7 @@ std::string DesktopStringValue(const std::string& text);
 // "almaquin-<kind>-<name>-<name>.desktop", the names in lower case with every character
 // other than a letter or a digit turned into '-'.
 std::string DesktopFileName(const std::string& kind, const std::vector<std::string>& names);
+
+// The icon theme's name of a program's icon: "almaquin-<name>" after the program's file
+// name without its extension ("Almaquin.exe" gives "almaquin-almaquin"), made as above.
+std::string DesktopIconName(const std::string& programFileName);

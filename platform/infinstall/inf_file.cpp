@@ -5,6 +5,12 @@
 
 namespace {
 
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -89,10 +95,10 @@ InfFile InfFile::Parse(const std::string& text) {
       const auto close = code.find(']', start);
       const std::string name = FieldOf(code.substr(
           start + 1, close == std::string::npos ? std::string::npos : close - start - 1));
-      current = nullptr;
-      for (auto& section : inf.sections_)
-        if (SameNameNoCase(section.Name, name)) current = &section;
-      if (current == nullptr) current = &inf.sections_.emplace_back(InfSection{name, {}});
+      const auto [index, added] =
+          inf.sectionOfName_.try_emplace(LowerAscii(name), inf.sections_.size());
+      if (added) inf.sections_.push_back(InfSection{name, {}, {}});
+      current = &inf.sections_[index->second];
       continue;
     }
     if (current == nullptr) continue;  // text before the first section has no meaning
@@ -110,31 +116,43 @@ InfFile InfFile::Parse(const std::string& text) {
       line.Fields.push_back(FieldOf(raw));
     // "key =" has no value at all rather than one empty one.
     if (line.HasKey && line.Fields.size() == 1 && line.Fields[0].empty()) line.Fields.clear();
+    if (line.HasKey) current->LinesOfKey[LowerAscii(line.Key)].push_back(current->Lines.size());
     current->Lines.push_back(std::move(line));
   }
   return inf;
 }
 
 const InfSection* InfFile::Find(const std::string& name) const {
-  for (const auto& section : sections_)
-    if (SameNameNoCase(section.Name, name)) return &section;
-  return nullptr;
+  const auto found = sectionOfName_.find(LowerAscii(name));
+  return found == sectionOfName_.end() ? nullptr : &sections_[found->second];
+}
+
+const std::vector<std::size_t>* InfFile::LinesOf(const std::string& section,
+                                                 const std::string& key) const {
+  const InfSection* found = Find(section);
+  if (found == nullptr) return nullptr;
+  const auto lines = found->LinesOfKey.find(LowerAscii(key));
+  return lines == found->LinesOfKey.end() ? nullptr : &lines->second;
 }
 
 std::vector<std::string> InfFile::ValuesOf(const std::string& section,
                                            const std::string& key) const {
   std::vector<std::string> values;
-  if (const InfSection* found = Find(section))
-    for (const auto& line : found->Lines)
-      if (line.HasKey && SameNameNoCase(line.Key, key))
-        values.insert(values.end(), line.Fields.begin(), line.Fields.end());
+  if (const auto* lines = LinesOf(section, key))
+    for (const std::size_t line : *lines) {
+      const auto& fields = Find(section)->Lines[line].Fields;
+      values.insert(values.end(), fields.begin(), fields.end());
+    }
   return values;
 }
 
 std::string InfFile::FirstValueOf(const std::string& section, const std::string& key) const {
-  if (const InfSection* found = Find(section))
-    for (const auto& line : found->Lines)
-      if (line.HasKey && SameNameNoCase(line.Key, key))
-        return line.Fields.empty() ? std::string() : line.Fields[0];
-  return {};
+  const auto* lines = LinesOf(section, key);
+  if (lines == nullptr) return {};
+  const auto& fields = Find(section)->Lines[lines->front()].Fields;
+  return fields.empty() ? std::string() : fields[0];
+}
+
+bool InfFile::HasKey(const std::string& section, const std::string& key) const {
+  return LinesOf(section, key) != nullptr;
 }

@@ -7,10 +7,12 @@
 //   ""Almaquin","%24%\Progra~1\Almaquin\Almaquin.exe""
 // is the one field  Almaquin,%24%\Progra~1\Almaquin\Almaquin.exe  (its comma was quoted).
 // Section names and keys are matched without regard to letter case; sections of one name
-// are joined. Substitution of %...% is left to the installer.
+// are joined. Substitution of %...% is left to the installer. Sections and keys are
+// indexed once, so reading and looking up take time in proportion to the text.
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct InfLine {
@@ -23,6 +25,8 @@ struct InfLine {
 struct InfSection {
   std::string Name;
   std::vector<InfLine> Lines;
+  // Lower-case key -> the numbers in Lines of the lines with that key, in file order.
+  std::unordered_map<std::string, std::vector<std::size_t>> LinesOfKey;
 };
 
 class InfFile {
@@ -35,9 +39,12 @@ class InfFile {
   std::vector<std::string> ValuesOf(const std::string& section, const std::string& key) const;
   // The first field of the first line of the section whose key is `key`, or "".
   std::string FirstValueOf(const std::string& section, const std::string& key) const;
-
-  const std::vector<InfSection>& Sections() const { return sections_; }
+  // True when the section has a line with that key.
+  bool HasKey(const std::string& section, const std::string& key) const;
 
  private:
+  const std::vector<std::size_t>* LinesOf(const std::string& section, const std::string& key) const;
+
   std::vector<InfSection> sections_;
+  std::unordered_map<std::string, std::size_t> sectionOfName_;  // lower-case name -> index
 };

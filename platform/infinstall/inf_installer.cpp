@@ -1,10 +1,18 @@
 #include "inf_installer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "command_line.h"
 #include "desktop_entry.h"
@@ -88,6 +96,83 @@ std::vector<std::string> ItemParts(const std::string& item) {
   return parts;
 }
 
+std::string HexByte(unsigned char c) {
+  const char digits[] = "0123456789abcdef";
+  return {'\\', 'x', digits[c >> 4], digits[c & 15]};
+}
+
+// The text with its control characters written as \xNN, so that a hostile script cannot
+// move the cursor, clear the terminal or fake lines in the log.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f)
+      out += HexByte(byte);
+    else
+      out += c;
+  }
+  return out;
+}
+
+// What the files touched by a run held before, so that a run that fails half-way can put
+// every one of them back.
+class Journal {
+ public:
+  // Call before changing or deleting the file. Throws FileError when what it holds now
+  // cannot be read (then it must not be changed either).
+  void Keep(const fs::path& file) {
+    for (const auto& kept : kept_)
+      if (kept.File == file) return;  // the first state is the one to restore
+    Kept kept{file, ReadFileIfExists(file.string(), MaxInstalledFileBytes), 0644};
+    std::error_code error;
+    if (kept.Content)
+      kept.Mode = static_cast<unsigned>(fs::status(file, error).permissions()) & 07777;
+    kept_.push_back(std::move(kept));
+  }
+  // Makes the folder and those above it that are missing, noting the ones it made.
+  void MakeFolders(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    std::error_code error;
+    for (fs::path at = folder; at.has_relative_path() && !fs::exists(fs::symlink_status(at, error));
+         at = at.parent_path())
+      missing.push_back(at);
+    fs::create_directories(folder, error);
+    if (error)
+      throw FileError("Cannot create folder \"" + folder.string() + "\". " + error.message() + ".");
+    folders_.insert(folders_.end(), missing.rbegin(), missing.rend());
+  }
+  void Undo(std::vector<std::string>& errors) {
+    for (auto kept = kept_.rbegin(); kept != kept_.rend(); ++kept) {
+      try {
+        if (kept->Content) {
+          std::error_code ignored;
+          fs::create_directories(kept->File.parent_path(), ignored);
+          WriteFileReplacing(kept->File.string(), *kept->Content, kept->Mode);
+        } else {
+          RemoveFileIfExists(kept->File.string());
+        }
+      } catch (const FileError& fault) {
+        errors.push_back(std::string("not undone: ") + fault.what());
+      }
+    }
+    // Deepest first; a folder that is not empty stays.
+    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+      std::error_code ignored;
+      fs::remove(*folder, ignored);
+    }
+  }
+
+ private:
+  struct Kept {
+    fs::path File;
+    std::optional<std::string> Content;  // no value: the file did not exist
+    unsigned Mode;
+  };
+  std::vector<Kept> kept_;
+  std::vector<fs::path> folders_;
+};
+
 class Installation {
  public:
   Installation(const InfFile& inf, fs::path scriptFolder, const InstallerPlaces& places,
@@ -107,6 +192,14 @@ class Installation {
     Folder Where;
     std::string Name;
   };
+  // One file to change, planned before anything changes.
+  struct Change {
+    enum Kind { Copy, Write, Remove } What;
+    fs::path Target;
+    fs::path Within;   // the target, and where a link at its place leads, stay in here
+    fs::path Source;   // Copy
+    std::string Text;  // Write
+  };
 
   void Error(int line, const std::string& text) {
     report_.Errors.push_back(line > 0 ? "line " + std::to_string(line) + ": " + text : text);
@@ -118,19 +211,28 @@ class Installation {
   std::optional<Folder> DestinationOf(const std::string& listName, int line);
   std::optional<std::string> PlainName(const std::string& field, int line);
   bool PlanFiles(const std::vector<std::string>& lists, bool copying, std::vector<FileJob>& jobs);
-  bool ChangeFiles(const std::vector<FileJob>& copies, const std::vector<FileJob>& deletions);
+  void Plan(Change change, int line = 0);
+  void PlanFileChanges(const std::vector<FileJob>& copies, const std::vector<FileJob>& deletions);
+  void PlanSelfCopy();
+  std::vector<fs::path> IconSizeFolders(const fs::path& folder) const;
+  void PlanIcons(const std::vector<FileJob>& copies, const std::vector<FileJob>& deletions);
+  bool HasIcon(const std::string& iconName) const;
   bool LoadRegistry();
-  void ChangeRegistry(const std::vector<std::string>& deleting,
-                      const std::vector<std::string>& adding);
+  void PlanRegistry(const std::vector<std::string>& deleting,
+                    const std::vector<std::string>& adding);
   std::optional<std::vector<std::string>> ExpandedFields(const InfLine& line);
   std::optional<std::string> RegistryKeyOf(const std::vector<std::string>& fields, int line);
   void AddRegistryLine(const InfLine& line);
   void DeleteRegistryLine(const InfLine& line);
-  void UpdateInis(const std::vector<std::string>& lists);
-  void UpdateStartMenu(const InfLine& line, const std::string& section, const std::string& entry);
+  void PlanInis(const std::vector<std::string>& lists);
+  void PlanStartMenuLine(const InfLine& line, const std::string& section, const std::string& entry);
+  std::optional<ProgramCall> CallOf(const std::string& command, std::string* why);
   std::optional<ProgramCall> UninstallCallFor(const std::string& group, const std::string& item);
-  void WriteDesktopEntry(const fs::path& file, const DesktopEntry& entry);
-  void RemoveDesktopEntry(const fs::path& file);
+  DesktopEntry EntryFor(const std::string& name, const ProgramCall& call);
+  void PlanDesktopEntry(const fs::path& file, const fs::path& folder,
+                        const std::optional<DesktopEntry>& entry);
+  bool Execute();
+  void RemoveEmptiedFolders(const std::vector<FileJob>& deletions);
 
   const InfFile& inf_;
   const fs::path scriptFolder_;
@@ -138,18 +240,17 @@ class Installation {
   InstallReport& report_;
   std::optional<RegistryFile> registry_;
   bool registryTried_ = false;
-  std::map<std::string, std::optional<std::string>> runChanges_;      // value name -> command
-  std::map<std::string, std::string> runNames_;                       // lower case -> as written
-  std::vector<std::pair<std::string, std::string>> uninstallsAdded_;  // program, command
-  std::map<std::string, std::string> groups_;                         // group key -> name
+  std::map<std::string, std::optional<std::string>> runChanges_;  // value name -> command
+  std::map<std::string, std::string> runNames_;                   // lower case -> as written
+  std::map<std::string, std::string> uninstallsAdded_;            // lower-case program -> command
+  std::map<std::string, std::string> groups_;                     // group key -> name
+  std::set<std::string> iconsPlanned_;
+  std::vector<Change> plan_;
 };
 
 std::optional<std::string> Installation::StringsText(const std::string& key) const {
-  if (const InfSection* strings = inf_.Find("Strings"))
-    for (const auto& line : strings->Lines)
-      if (line.HasKey && SameNameNoCase(line.Key, key))
-        return line.Fields.empty() ? std::string() : line.Fields[0];
-  return std::nullopt;
+  if (!inf_.HasKey("Strings", key)) return std::nullopt;
+  return inf_.FirstValueOf("Strings", key);
 }
 
 std::optional<std::string> Installation::Expand(const std::string& text, int line) {
@@ -216,6 +317,13 @@ std::optional<Installation::Folder> Installation::DestinationOf(const std::strin
   if (fields.size() > 1) {
     const auto below = Expand(fields[1], line);
     if (!below) return std::nullopt;
+    // A folder below the directory is relative: "\x", "/x" and "\\server\x" name places
+    // of their own, not folders below it.
+    if (!below->empty() && (below->front() == '\\' || below->front() == '/')) {
+      Error(line, "the folder \"" + *below + "\" of " + listName +
+                      " is an absolute or network path; it must lie below directory " + id);
+      return std::nullopt;
+    }
     const auto names = PathNames(*below);
     if (!names || below->find(':') != std::string::npos) {
       Error(line, "the folder \"" + *below + "\" of " + listName + " leaves its place; refused");
@@ -255,6 +363,11 @@ bool Installation::PlanFiles(const std::vector<std::string>& lists, bool copying
       const auto name = PlainName(fields[0], number);
       if (!name) continue;
       FileJob job{{}, *folder, *name};
+      const fs::path target = ResolveNoCase(folder->Path, {*name});
+      if (!TargetLiesWithin(target, places_.DriveRoot)) {
+        Error(number, target.string() + " is a link that leads out of the drive; refused");
+        continue;
+      }
       if (copying) {
         const bool renamed = fields.size() > 1 && !Trimmed(fields[1]).empty();
         const auto sourceName = renamed ? PlainName(fields[1], number) : name;
@@ -262,11 +375,17 @@ bool Installation::PlanFiles(const std::vector<std::string>& lists, bool copying
         job.Source = ResolveNoCase(scriptFolder_, {*sourceName});
         std::error_code error;
         if (!fs::is_regular_file(job.Source, error)) {
-          Error(number, "the file " + *sourceName + " is missing from " + scriptFolder_.string());
+          Error(number, "Cannot open file \"" + job.Source.string() + "\". " +
+                            (error ? error.message() : std::string("No such file")) + ".");
           continue;
         }
-        if (fs::is_directory(ResolveNoCase(folder->Path, {*name}), error)) {
-          Error(number, "a folder stands where the file " + *name + " should go");
+        if (::access(job.Source.c_str(), R_OK) != 0) {
+          Error(number,
+                "Cannot open file \"" + job.Source.string() + "\". " + std::strerror(errno) + ".");
+          continue;
+        }
+        if (fs::is_directory(target, error)) {
+          Error(number, "a folder stands where the file " + target.string() + " should go");
           continue;
         }
       }
@@ -276,63 +395,115 @@ bool Installation::PlanFiles(const std::vector<std::string>& lists, bool copying
   return report_.Errors.size() == errorsBefore;
 }
 
-bool Installation::ChangeFiles(const std::vector<FileJob>& copies,
-                               const std::vector<FileJob>& deletions) {
-  try {
-    for (const auto& job : deletions) {
-      const fs::path file = ResolveNoCase(job.Where.Path, {job.Name});
-      std::error_code error;
-      const auto status = fs::symlink_status(file, error);
-      if (!fs::exists(status)) continue;
-      if (fs::is_directory(status)) {
-        Note("the folder " + file.string() + " was left in place");
-        continue;
-      }
-      if (!LiesWithin(file.parent_path(), places_.DriveRoot)) {
-        Error(0, file.string() + " lies outside the drive; not deleted");
-        return false;
-      }
-      if (!fs::remove(file, error) || error) {
-        Error(0, "Cannot delete file \"" + file.string() + "\". " + error.message() + ".");
-        return false;
-      }
-    }
-    for (const auto& job : deletions) {
-      // The folders that the deletion left empty go too, deepest first.
-      auto below = job.Where.Below;
-      for (; !below.empty(); below.pop_back()) {
-        std::error_code error;
-        const fs::path folder = ResolveNoCase(job.Where.Base, below);
-        if (!fs::is_directory(fs::symlink_status(folder, error)) || !fs::is_empty(folder, error))
-          break;
-        fs::remove(folder, error);
-        if (error) break;
-      }
-    }
-    for (const auto& job : copies) {
-      std::error_code error;
-      fs::create_directories(job.Where.Path, error);
-      if (error || !LiesWithin(job.Where.Path, places_.DriveRoot)) {
-        Error(0, "Cannot create folder \"" + job.Where.Path.string() + "\". " +
-                     (error ? error.message() : "It lies outside the drive") + ".");
-        return false;
-      }
-      CopyFileReplacing(job.Source.string(), ResolveNoCase(job.Where.Path, {job.Name}).string(),
-                        MaxInstalledFileBytes);
-    }
-  } catch (const FileError& fault) {
-    Error(0, fault.what());
-    return false;
+void Installation::Plan(Change change, int line) {
+  if (!TargetLiesWithin(change.Target, change.Within)) {
+    Error(line, change.Target.string() + " is a link that leads out of " + change.Within.string() +
+                    "; refused");
+    return;
   }
-  return true;
+  plan_.push_back(std::move(change));
+}
+
+void Installation::PlanFileChanges(const std::vector<FileJob>& copies,
+                                   const std::vector<FileJob>& deletions) {
+  for (const auto& job : deletions) {
+    const fs::path file = ResolveNoCase(job.Where.Path, {job.Name});
+    std::error_code error;
+    const auto status = fs::symlink_status(file, error);
+    if (!fs::exists(status)) continue;
+    if (fs::is_directory(status)) {
+      Note("the folder " + file.string() + " was left in place");
+      continue;
+    }
+    Plan({Change::Remove, file, places_.DriveRoot, {}, {}});
+  }
+  for (const auto& job : copies)
+    Plan({Change::Copy,
+          ResolveNoCase(job.Where.Path, {job.Name}),
+          places_.DriveRoot,
+          job.Source,
+          {}});
+}
+
+void Installation::PlanSelfCopy() {
+  const fs::path copy =
+      ResolveNoCase(SystemFolderOf(places_.DriveRoot), {places_.Program.filename().string()});
+  std::error_code error;
+  if (fs::equivalent(places_.Program, copy, error)) return;  // running from that copy
+  if (!fs::is_regular_file(places_.Program, error)) {
+    Error(0, "the installer program " + places_.Program.string() + " cannot be found");
+    return;
+  }
+  Plan({Change::Copy, copy, places_.DriveRoot, places_.Program, {}});
+}
+
+// The folders of the sizes ("48x48") in an icon folder, in name order.
+std::vector<fs::path> Installation::IconSizeFolders(const fs::path& folder) const {
+  std::vector<fs::path> sizes;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const auto x = name.find('x');
+    if (x != std::string::npos && x > 0 && IsNumber(name.substr(0, x)) &&
+        IsNumber(name.substr(x + 1)) && it->is_directory(error))
+      sizes.push_back(it->path());
+  }
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
+void Installation::PlanIcons(const std::vector<FileJob>& copies,
+                             const std::vector<FileJob>& deletions) {
+  auto isProgram = [](const std::string& name) {
+    return name.size() > 4 && SameNameNoCase(name.substr(name.size() - 4), ".exe");
+  };
+  for (const auto& job : deletions) {
+    if (!isProgram(job.Name)) continue;
+    const std::string icon = DesktopIconName(job.Name) + ".png";
+    for (const auto& size : IconSizeFolders(places_.IconsDir)) {
+      const fs::path file = size / "apps" / icon;
+      std::error_code error;
+      if (fs::exists(fs::symlink_status(file, error)))
+        Plan({Change::Remove, file, places_.IconsDir, {}, {}});
+    }
+  }
+  for (const auto& job : copies) {
+    if (!isProgram(job.Name)) continue;
+    const std::string stem = fs::path(job.Source).stem().string();
+    for (const auto& size : IconSizeFolders(ResolveNoCase(scriptFolder_, {"icons"}))) {
+      const fs::path source = ResolveNoCase(size, {stem + ".png"});
+      std::error_code error;
+      if (!fs::is_regular_file(source, error)) continue;
+      const std::string icon = DesktopIconName(job.Name);
+      Plan({Change::Copy,
+            places_.IconsDir / size.filename() / "apps" / (icon + ".png"),
+            places_.IconsDir,
+            source,
+            {}});
+      iconsPlanned_.insert(icon);
+    }
+  }
+}
+
+bool Installation::HasIcon(const std::string& iconName) const {
+  if (iconsPlanned_.count(iconName)) return true;
+  std::error_code error;
+  for (const auto& size : IconSizeFolders(places_.IconsDir))
+    if (fs::is_regular_file(size / "apps" / (iconName + ".png"), error)) return true;
+  return false;
 }
 
 bool Installation::LoadRegistry() {
   if (registry_) return true;
   if (registryTried_) return false;  // it could not be read, and that was said
   registryTried_ = true;
+  const fs::path file = RegistryFileOf(places_.DriveRoot);
+  if (!TargetLiesWithin(file, places_.DriveRoot)) {
+    Error(0, "the registry file " + file.string() + " is a link that leads out of the drive");
+    return false;
+  }
   try {
-    registry_ = RegistryFile::Load(RegistryFileOf(places_.DriveRoot));
+    registry_ = RegistryFile::Load(file);
     return true;
   } catch (const FileError& fault) {
     Error(0, fault.what());
@@ -406,7 +577,7 @@ void Installation::AddRegistryLine(const InfLine& line) {
   }
   const std::string program = UninstallNameOf(key);
   if (!program.empty() && SameNameNoCase(name, "UninstallString"))
-    uninstallsAdded_.emplace_back(program, value);
+    uninstallsAdded_.emplace(LowerAscii(program), value);
 }
 
 void Installation::DeleteRegistryLine(const InfLine& line) {
@@ -430,8 +601,8 @@ void Installation::DeleteRegistryLine(const InfLine& line) {
   forgetRun(key, (*fields)[2]);
 }
 
-void Installation::ChangeRegistry(const std::vector<std::string>& deleting,
-                                  const std::vector<std::string>& adding) {
+void Installation::PlanRegistry(const std::vector<std::string>& deleting,
+                                const std::vector<std::string>& adding) {
   if (deleting.empty() && adding.empty()) return;
   if (!LoadRegistry()) return;
   for (const auto& [lists, add] : {std::pair{&deleting, false}, std::pair{&adding, true}})
@@ -444,43 +615,59 @@ void Installation::ChangeRegistry(const std::vector<std::string>& deleting,
       for (const auto& line : section->Lines)
         add ? AddRegistryLine(line) : DeleteRegistryLine(line);
     }
-  const fs::path file = RegistryFileOf(places_.DriveRoot);
-  try {
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    if (!LiesWithin(file, places_.DriveRoot))
-      throw FileError("The registry file " + file.string() + " lies outside the drive.");
-    registry_->Save(file);
-  } catch (const FileError& fault) {
-    Error(0, fault.what());
-    return;  // the desktop shows nothing that the registry does not hold
-  }
+  Plan(
+      {Change::Write, RegistryFileOf(places_.DriveRoot), places_.DriveRoot, {}, registry_->Text()});
   for (const auto& [lowerName, command] : runChanges_) {
     const fs::path entryFile =
         places_.AutostartDir / DesktopFileName("run", {runNames_[lowerName]});
     if (!command) {
-      RemoveDesktopEntry(entryFile);
+      PlanDesktopEntry(entryFile, places_.AutostartDir, std::nullopt);
       continue;
     }
     std::string why;
-    const auto call = ProgramCallOf(*command, places_.SystemDir, places_.DriveRoot, &why);
+    const auto call = CallOf(*command, &why);
     if (!call) {
       Error(0, "the start-up command of " + runNames_[lowerName] + " cannot run here: " + why);
       continue;
     }
-    DesktopEntry entry{runNames_[lowerName], *call, {}, {}};
-    if (call->Program.front() == '/') entry.WorkingFolder = fs::path(call->Program).parent_path();
-    WriteDesktopEntry(entryFile, entry);
+    DesktopEntry entry = EntryFor(runNames_[lowerName], *call);
+    entry.Comment = "Starts " + runNames_[lowerName] + " when you log in";
+    PlanDesktopEntry(entryFile, places_.AutostartDir, entry);
   }
+}
+
+std::optional<ProgramCall> Installation::CallOf(const std::string& command, std::string* why) {
+  // The libraries of the system directory are found beside this program now; what is
+  // registered runs the copy that the install puts into the drive.
+  const fs::path own = places_.Program.parent_path();
+  auto call = ProgramCallOf(command, own, places_.DriveRoot, why);
+  if (!call) return call;
+  const fs::path program = call->Program;
+  // A program that this run is about to copy is named as the copy will be, in the letter
+  // case of the folders it goes into.
+  for (const auto& change : plan_)
+    if (change.What == Change::Copy && SameNameNoCase(change.Target.string(), call->Program))
+      call->Program = change.Target.string();
+  if (program.parent_path() == own) {
+    if (!SameNameNoCase(program.filename().string(), places_.Program.filename().string())) {
+      *why = program.filename().string() + " is not this installer and is not copied";
+      return std::nullopt;
+    }
+    call->Program =
+        ResolveNoCase(SystemFolderOf(places_.DriveRoot), {places_.Program.filename().string()})
+            .string();
+  }
+  return call;
 }
 
 std::optional<ProgramCall> Installation::UninstallCallFor(const std::string& group,
                                                           const std::string& item) {
   std::optional<std::string> command;
   for (const std::string& wanted : {group, item})
-    for (const auto& [program, text] : uninstallsAdded_)
-      if (!command && SameNameNoCase(program, wanted)) command = text;
-  if (!command && uninstallsAdded_.size() == 1) command = uninstallsAdded_.front().second;
+    if (const auto added = uninstallsAdded_.find(LowerAscii(wanted));
+        !command && added != uninstallsAdded_.end())
+      command = added->second;
+  if (!command && uninstallsAdded_.size() == 1) command = uninstallsAdded_.begin()->second;
   if (!command && LoadRegistry())
     for (const std::string& wanted : {group, item})
       for (const char* root : {"HKEY_LOCAL_MACHINE\\", "HKEY_CURRENT_USER\\"})
@@ -489,13 +676,35 @@ std::optional<ProgramCall> Installation::UninstallCallFor(const std::string& gro
                                            "UninstallString");
   if (!command) return std::nullopt;
   std::string why;
-  auto call = ProgramCallOf(*command, places_.SystemDir, places_.DriveRoot, &why);
+  auto call = CallOf(*command, &why);
   if (!call) Note("the uninstall command of " + item + " cannot run here: " + why);
   return call;
 }
 
-void Installation::UpdateStartMenu(const InfLine& line, const std::string& section,
-                                   const std::string& entry) {
+DesktopEntry Installation::EntryFor(const std::string& name, const ProgramCall& call) {
+  DesktopEntry entry{name, call, {}, {}, {}, {}, {}, {}};
+  if (call.Program.front() != '/') return entry;
+  const fs::path program = call.Program;
+  entry.WorkingFolder = program.parent_path().string();
+  // The only program this installer is given to install is the calendar.
+  entry.Categories = "Office;Calendar;";
+  // Qt names the class of a program's windows after the program.
+  entry.StartupWMClass = program.stem().string();
+  const std::string icon = DesktopIconName(program.filename().string());
+  if (HasIcon(icon)) entry.Icon = icon;
+  return entry;
+}
+
+void Installation::PlanDesktopEntry(const fs::path& file, const fs::path& folder,
+                                    const std::optional<DesktopEntry>& entry) {
+  if (entry)
+    Plan({Change::Write, file, folder, {}, DesktopEntryText(*entry)});
+  else
+    Plan({Change::Remove, file, folder, {}, {}});
+}
+
+void Installation::PlanStartMenuLine(const InfLine& line, const std::string& section,
+                                     const std::string& entry) {
   if (SameNameNoCase(section, "progman.groups")) {
     const auto equals = entry.find('=');
     if (equals == std::string::npos) {
@@ -518,23 +727,23 @@ void Installation::UpdateStartMenu(const InfLine& line, const std::string& secti
   const fs::path file =
       places_.ApplicationsDir / DesktopFileName("menu", {group->second, parts[0]});
   if (parts.size() < 2 || parts[1].empty()) {
-    RemoveDesktopEntry(file);
+    PlanDesktopEntry(file, places_.ApplicationsDir, std::nullopt);
     return;
   }
   std::string why;
-  const auto call = ProgramCallOf(parts[1], places_.SystemDir, places_.DriveRoot, &why);
+  const auto call = CallOf(parts[1], &why);
   if (!call) {
     Error(line.Number, "the command of the item " + parts[0] + " cannot run here: " + why);
     return;
   }
-  DesktopEntry desktop{parts[0], *call, {}, {}};
-  if (call->Program.front() == '/') desktop.WorkingFolder = fs::path(call->Program).parent_path();
+  DesktopEntry desktop = EntryFor(parts[0], *call);
+  desktop.Comment = "Starts " + parts[0] + " (" + group->second + " in the Start menu)";
   if (auto uninstall = UninstallCallFor(group->second, parts[0]))
     desktop.Actions.push_back(DesktopAction{"Uninstall", "Uninstall", *uninstall});
-  WriteDesktopEntry(file, desktop);
+  PlanDesktopEntry(file, places_.ApplicationsDir, desktop);
 }
 
-void Installation::UpdateInis(const std::vector<std::string>& lists) {
+void Installation::PlanInis(const std::vector<std::string>& lists) {
   for (const auto& list : lists) {
     const InfSection* section = inf_.Find(list);
     if (section == nullptr) {
@@ -554,26 +763,56 @@ void Installation::UpdateInis(const std::vector<std::string>& lists) {
         Error(line.Number, "only setup.ini (the Start menu) can be updated, not " + fields[0]);
         continue;
       }
-      UpdateStartMenu(line, Trimmed(fields[1]), fields[3]);
+      PlanStartMenuLine(line, Trimmed(fields[1]), fields[3]);
     }
   }
 }
 
-void Installation::WriteDesktopEntry(const fs::path& file, const DesktopEntry& entry) {
+bool Installation::Execute() {
+  Journal journal;
   try {
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    WriteFileReplacing(file.string(), DesktopEntryText(entry));
+    for (const auto& change : plan_) {
+      // Checked again: the places may have changed since the plan was made.
+      if (!TargetLiesWithin(change.Target, change.Within))
+        throw FileError("Cannot create file \"" + change.Target.string() +
+                        "\". It is a link that leads out of " + change.Within.string() + ".");
+      journal.Keep(change.Target);
+      switch (change.What) {
+        case Change::Copy:
+          journal.MakeFolders(change.Target.parent_path());
+          CopyFileReplacing(change.Source.string(), change.Target.string(), MaxInstalledFileBytes);
+          break;
+        case Change::Write:
+          journal.MakeFolders(change.Target.parent_path());
+          WriteFileReplacing(change.Target.string(), change.Text);
+          break;
+        case Change::Remove:
+          RemoveFileIfExists(change.Target.string());
+          break;
+      }
+    }
   } catch (const FileError& fault) {
     Error(0, fault.what());
+    journal.Undo(report_.Errors);
+    Note("every change of this run was undone");
+    return false;
   }
+  return true;
 }
 
-void Installation::RemoveDesktopEntry(const fs::path& file) {
-  std::error_code error;
-  fs::remove(file, error);
-  if (error && error != std::errc::no_such_file_or_directory)
-    Error(0, "Cannot delete file \"" + file.string() + "\". " + error.message() + ".");
+void Installation::RemoveEmptiedFolders(const std::vector<FileJob>& deletions) {
+  for (const auto& job : deletions) {
+    // The folders that the deletion left empty go too, deepest first.
+    auto below = job.Where.Below;
+    for (; !below.empty(); below.pop_back()) {
+      std::error_code error;
+      const fs::path folder = ResolveNoCase(job.Where.Base, below);
+      if (!fs::is_directory(fs::symlink_status(folder, error)) || !fs::is_empty(folder, error))
+        break;
+      fs::remove(folder, error);
+      if (error) break;
+    }
+  }
 }
 
 void Installation::Run(const InfSection& section) {
@@ -597,37 +836,64 @@ void Installation::Run(const InfSection& section) {
   }
 
   std::vector<FileJob> copies, deletions;
-  const bool deletable = PlanFiles(deleteLists, false, deletions);
-  const bool copyable = PlanFiles(copyLists, true, copies);
-  if (!deletable || !copyable) {
+  PlanFiles(deleteLists, false, deletions);
+  PlanFiles(copyLists, true, copies);
+  PlanFileChanges(copies, deletions);
+  if (!copies.empty() || !addRegs.empty()) PlanSelfCopy();
+  PlanIcons(copies, deletions);
+  PlanRegistry(delRegs, addRegs);
+  PlanInis(iniLists);
+  if (!report_.Succeeded()) {
     Note("nothing was changed");
     return;
   }
-  if (!ChangeFiles(copies, deletions)) return;
-  ChangeRegistry(delRegs, addRegs);
-  UpdateInis(iniLists);
+  if (Execute()) RemoveEmptiedFolders(deletions);
 }
 
-void AppendToLog(const InstallerPlaces& places, const std::string& commandTail,
-                 const InstallReport& report) {
+// Appends the run to the drive's log; the reason when it cannot. The log is never
+// followed through a link: a link planted at its name would make this append elsewhere.
+std::optional<std::string> AppendToLog(const InstallerPlaces& places,
+                                       const std::string& commandTail,
+                                       const InstallReport& report) {
   const fs::path log = InstallerLogOf(places.DriveRoot);
   std::error_code error;
   fs::create_directories(log.parent_path(), error);
-  if (error || !LiesWithin(log, places.DriveRoot)) return;
-  std::ofstream out(log, std::ios::app | std::ios::binary);
+  if (error) return error.message();
+  if (!LiesWithin(log.parent_path(), places.DriveRoot)) return "its folder lies outside the drive";
+  const int fd = ::open(log.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return "it is not a regular file";
+  }
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  out << stamp << " InstallHinfSection " << commandTail << "\r\n";
-  for (const auto& note : report.Notes) out << "  note: " << note << "\r\n";
-  for (const auto& fault : report.Errors) out << "  error: " << fault << "\r\n";
-  out << (report.Succeeded() ? "  done" : "  failed") << "\r\n";
+  std::string text = std::string(stamp) + " InstallHinfSection " + Printable(commandTail) + "\r\n";
+  for (const auto& note : report.Notes) text += "  note: " + note + "\r\n";
+  for (const auto& fault : report.Errors) text += "  error: " + fault + "\r\n";
+  text += report.Succeeded() ? "  done\r\n" : "  failed\r\n";
+  std::optional<std::string> reason;
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      reason = std::strerror(errno);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return reason;
 }
 
 }  // namespace
 
-InstallerPlaces UserInstallerPlaces(const fs::path& systemDir) {
-  return {DriveRoot(), systemDir, XdgDataHome() / "applications", XdgConfigHome() / "autostart"};
+InstallerPlaces UserInstallerPlaces(const fs::path& program) {
+  return {DriveRoot(), program, XdgDataHome() / "applications", XdgConfigHome() / "autostart",
+          XdgDataHome() / "icons" / "hicolor"};
 }
 
 fs::path RegistryFileOf(const fs::path& driveRoot) {
@@ -641,7 +907,11 @@ fs::path InstallerLogOf(const fs::path& driveRoot) {
 InstallReport InstallHinfSection(const std::string& commandTail, const InstallerPlaces& places) {
   InstallReport report;
   auto finish = [&]() {
-    AppendToLog(places, commandTail, report);
+    for (auto* texts : {&report.Errors, &report.Notes})
+      for (auto& text : *texts) text = Printable(text);
+    if (const auto why = AppendToLog(places, commandTail, report))
+      report.Notes.push_back("the log " + InstallerLogOf(places.DriveRoot).string() +
+                             " could not be written: " + *why);
     return report;
   };
   // "<section> <mode> <path>": the path is the rest, blanks and all.
@@ -702,4 +972,15 @@ InstallReport InstallHinfSection(const std::string& commandTail, const Installer
   }
   Installation(inf, script.parent_path(), places, report).Run(*section);
   return finish();
+}
+
+std::string FailureMessage(const std::string& commandTail, const InstallReport& report) {
+  std::string text = "The installer could not complete \"" + Printable(commandTail) + "\".\n\n";
+  constexpr std::size_t MaxShown = 8;
+  for (std::size_t i = 0; i < report.Errors.size() && i < MaxShown; ++i)
+    text += report.Errors[i] + "\n";
+  if (report.Errors.size() > MaxShown)
+    text += "... and " + std::to_string(report.Errors.size() - MaxShown) + " more (see the log)\n";
+  text += "\nNothing was changed.";
+  return text;
 }

@@ -2,9 +2,11 @@
 // started as "setupapi.dll InstallHinfSection <section> <mode> <script path>" (the last
 // three as one argument, as rundll32 hands its command tail to the entry). It works on the
 // Windows drive of the user who runs it; what it did is in the drive's setupapi.log, and
-// its faults go to the standard error as well.
+// its faults go to the standard error as well. A run that fails says so in a window when
+// there is a display to show one, as a desktop installer does.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -12,13 +14,33 @@
 #include "inf_installer.h"
 #include "windows_drive.h"
 
+#ifdef ALMAQUIN_INSTALLER_WINDOW
+#include <QApplication>
+#include <QMessageBox>
+#endif
+
 namespace {
 
-std::filesystem::path OwnFolder(const char* argv0) {
+std::filesystem::path OwnProgram(const char* argv0) {
   std::error_code error;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) return self.parent_path();
-  return std::filesystem::absolute(argv0, error).parent_path();
+  if (!error) return self;
+  return std::filesystem::absolute(argv0, error);
+}
+
+void ShowFailure(int argc, char* argv[], const std::string& message) {
+#ifdef ALMAQUIN_INSTALLER_WINDOW
+  const bool display = std::getenv("DISPLAY") != nullptr ||
+                       std::getenv("WAYLAND_DISPLAY") != nullptr ||
+                       std::getenv("QT_QPA_PLATFORM") != nullptr;
+  if (!display) return;
+  QApplication app(argc, argv);
+  QMessageBox::critical(nullptr, QStringLiteral("Installer"), QString::fromLocal8Bit(message));
+#else
+  (void)argc;
+  (void)argv;
+  (void)message;
+#endif
 }
 
 }  // namespace
@@ -32,8 +54,10 @@ int main(int argc, char* argv[]) {
   std::string tail = argv[2];
   for (int i = 3; i < argc; ++i) tail += std::string(" ") + argv[i];
 
-  const InstallReport report = InstallHinfSection(tail, UserInstallerPlaces(OwnFolder(argv[0])));
+  const InstallReport report = InstallHinfSection(tail, UserInstallerPlaces(OwnProgram(argv[0])));
   for (const auto& note : report.Notes) std::cerr << "setupapi.dll: note: " << note << '\n';
   for (const auto& fault : report.Errors) std::cerr << "setupapi.dll: error: " << fault << '\n';
-  return report.Succeeded() ? 0 : 1;
+  if (report.Succeeded()) return 0;
+  ShowFailure(argc, argv, FailureMessage(tail, report));
+  return 1;
 }

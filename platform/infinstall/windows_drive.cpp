@@ -145,3 +145,23 @@ bool LiesWithin(const fs::path& path, const fs::path& root) {
   return pathNames.size() >= rootNames.size() &&
          std::equal(rootNames.begin(), rootNames.end(), pathNames.begin());
 }
+
+bool TargetLiesWithin(const fs::path& path, const fs::path& root) {
+  // The kernel gives up after 40 links; so does this.
+  fs::path at = path;
+  for (int links = 0; links < 40; ++links) {
+    if (!LiesWithin(at.parent_path(), root)) return false;
+    std::error_code error;
+    const auto status = fs::symlink_status(at, error);
+    if (error && error != std::errc::no_such_file_or_directory) return false;
+    if (!fs::is_symlink(status)) return true;
+    const fs::path target = fs::read_symlink(at, error);
+    if (error) return false;
+    at = (target.is_absolute() ? target : at.parent_path() / target).lexically_normal();
+  }
+  return false;
+}
+
+fs::path SystemFolderOf(const fs::path& driveRoot) {
+  return ResolveNoCase(driveRoot, {"windows", "system"});
+}

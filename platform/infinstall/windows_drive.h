@@ -49,3 +49,12 @@ std::optional<std::filesystem::path> DrivePathOf(const std::string& windowsPath,
 // True when `path` lies inside `root` once every link on the way that exists is followed;
 // a path that climbs out through a link to another place is outside.
 bool LiesWithin(const std::filesystem::path& path, const std::filesystem::path& root);
+
+// True when a file may be written or deleted at `path` without reaching outside `root`:
+// its folder lies within root, and when `path` is a symbolic link, dangling or not, the
+// place it leads to lies within root too (links to links are followed).
+bool TargetLiesWithin(const std::filesystem::path& path, const std::filesystem::path& root);
+
+// The drive's system folder, windows/system: where the installer keeps a copy of itself
+// for the uninstall and for everything else it registers.
+std::filesystem::path SystemFolderOf(const std::filesystem::path& driveRoot);

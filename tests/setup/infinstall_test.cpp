@@ -286,12 +286,13 @@ class Installer : public ::testing::Test {
  protected:
   void SetUp() override {
     places.DriveRoot = root.File("drive_c");
-    places.SystemDir = root.File("system");
+    places.Program = root.File("system/setupapi.dll");
     places.ApplicationsDir = root.File("applications");
     places.AutostartDir = root.File("autostart");
-    fs::create_directories(places.SystemDir);
+    places.IconsDir = root.File("icons/hicolor");
+    fs::create_directories(root.File("system"));
     fs::create_directories(root.File("source"));
-    root.Write("system/setupapi.dll", "");
+    root.Write("system/setupapi.dll", "the installer");
   }
   void Script(const std::string& text) { root.Write("source/app.inf", text); }
   InstallReport Run(const std::string& section) {
@@ -301,14 +302,20 @@ class Installer : public ::testing::Test {
   std::string Registry() const {
     return ReadFileIfExists(RegistryFileOf(places.DriveRoot).string(), 1 << 20).value_or("");
   }
-  // Everything below the temporary root but the drive's log and its folders, for "nothing
-  // changed".
+  // Everything below the temporary root, with what its files hold, but the drive's log
+  // and its folders, for "nothing changed".
   std::vector<std::string> Tree() const {
     const std::string log = InstallerLogOf(places.DriveRoot).string();
     std::vector<std::string> paths;
     for (const auto& entry : fs::recursive_directory_iterator(root.Dir()))
-      if (log.rfind(entry.path().string(), 0) != 0)
-        paths.push_back(entry.path().lexically_relative(root.Dir()).string());
+      if (log.rfind(entry.path().string(), 0) != 0) {
+        std::string line = entry.path().lexically_relative(root.Dir()).string();
+        if (fs::is_symlink(entry.symlink_status()))
+          line += " -> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+          line += ": " + ReadFileBytes(entry.path().string(), 1 << 20);
+        paths.push_back(line);
+      }
     std::sort(paths.begin(), paths.end());
     return paths;
   }
@@ -353,6 +360,8 @@ TEST_F(Installer, NothingIsWrittenOrDeletedOutsideTheDrive) {
       {"a folder through a link out of the drive", "24,link", "keep.txt"},
       {"a file name that climbs", "24", R"(..\outside\keep.txt)"},
       {"a directory number outside the drive", "11", "keep.txt"},
+      {"an absolute folder", R"(24,\outside)", "keep.txt"},
+      {"a network folder", R"(24,\\server\outside)", "keep.txt"},
   };
   for (const auto& row : rows)
     for (const char* directive : {"CopyFiles", "DelFiles"}) {
@@ -362,6 +371,106 @@ TEST_F(Installer, NothingIsWrittenOrDeletedOutsideTheDrive) {
       EXPECT_FALSE(Run("Go").Succeeded());
       EXPECT_EQ(root.Read("outside/keep.txt"), "mine");
     }
+}
+
+// A script that installs a program with its icon, a registry value and a menu item: every
+// kind of file the installer writes.
+const char* const FullScript =
+    "[Version]\nSignature=\"$Chicago$\"\n"
+    "[Install]\nCopyFiles=Files\nAddReg=Reg\nUpdateInis=Menu\n"
+    "[DestinationDirs]\nFiles=24,App\n[Files]\nprog.exe\n"
+    "[Reg]\nHKLM,Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Prog,UninstallString,,"
+    "\"rundll32.exe setupapi.dll,InstallHinfSection Remove 132 C:\\app.inf\"\n"
+    "[Menu]\nsetup.ini, progman.groups,,\"group1=Prog\"\n"
+    "setup.ini, group1,, \"\"Prog\",\"C:\\App\\prog.exe\"\"\n";
+
+TEST_F(Installer, ALinkPlantedAtATargetThatLeadsOutIsRefused) {
+  root.Write("source/prog.exe", "program");
+  fs::create_directories(root.File("source/icons/48x48"));
+  root.Write("source/icons/48x48/prog.png", "icon");
+  fs::create_directories(root.File("outside"));
+  root.Write("outside/victim", "mine");
+  const std::string menu = "applications/" + DesktopFileName("menu", {"Prog", "Prog"});
+  struct Row {
+    const char* name;
+    std::string link;    // below the temporary root
+    std::string target;  // below outside/
+  };
+  const Row rows[] = {
+      {"the program, to a file", "drive_c/App/prog.exe", "victim"},
+      {"the program, dangling", "drive_c/App/prog.exe", "new"},
+      {"the installer's own copy", "drive_c/windows/system/setupapi.dll", "new"},
+      {"the registry file", "drive_c/windows/registry.reg", "new"},
+      {"the menu entry", menu, "new"},
+      {"the icon", "icons/hicolor/48x48/apps/almaquin-prog.png", "victim"},
+  };
+  Script(FullScript);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::create_directories(fs::path(root.File(row.link)).parent_path());
+    fs::create_symlink(root.File("outside/" + row.target), root.File(row.link));
+    const auto before = Tree();
+    const InstallReport report = Run("Install");
+    EXPECT_FALSE(report.Succeeded());
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(root.Read("outside/victim"), "mine");
+    EXPECT_FALSE(fs::exists(root.File("outside/new")));
+    fs::remove(root.File(row.link));
+  }
+  // Without the links the same script installs.
+  ASSERT_TRUE(Run("Install").Succeeded());
+  EXPECT_EQ(root.Read("drive_c/App/prog.exe"), "program");
+  EXPECT_EQ(root.Read("icons/hicolor/48x48/apps/almaquin-prog.png"), "icon");
+  EXPECT_EQ(root.Read("drive_c/windows/system/setupapi.dll"), "the installer");
+}
+
+TEST_F(Installer, TheLogIsNeverFollowedThroughALink) {
+  fs::create_directories(places.DriveRoot / "windows");
+  fs::create_directories(root.File("outside"));
+  fs::create_symlink(root.File("outside/log"), InstallerLogOf(places.DriveRoot));
+  Script(std::string(Header) + "[Nothing]\n");
+  const InstallReport report = Run("Nothing");
+  EXPECT_TRUE(report.Succeeded());
+  EXPECT_FALSE(fs::exists(root.File("outside/log")));
+  ASSERT_FALSE(report.Notes.empty());
+  EXPECT_NE(report.Notes.back().find("setupapi.log"), std::string::npos);
+}
+
+TEST_F(Installer, AStepThatFailsUndoesEveryChangeBeforeIt) {
+  // An earlier installation: its files and registry must come back as they were.
+  root.Write("source/prog.exe", "new program");
+  Script(FullScript);
+  fs::create_directories(places.DriveRoot / "App");
+  root.Write("drive_c/App/prog.exe", "old program");
+  RegistryFile earlier;
+  earlier.SetString(R"(HKEY_LOCAL_MACHINE\Software\Other)", "Kept", "yes");
+  fs::create_directories(places.DriveRoot / "windows");
+  earlier.Save(RegistryFileOf(places.DriveRoot));
+  // The menu entry, the last file written, cannot be: a folder stands at its name.
+  fs::create_directories(root.File("applications/" + DesktopFileName("menu", {"Prog", "Prog"})));
+  const auto before = Tree();
+  const InstallReport report = Run("Install");
+  ASSERT_FALSE(report.Succeeded());
+  EXPECT_EQ(Tree(), before);
+  EXPECT_NE(FailureMessage("Install", report).find(DesktopFileName("menu", {"Prog", "Prog"})),
+            std::string::npos);
+}
+
+TEST(InstallerMessages, NameTheFaultAndShowControlCharactersEscaped) {
+  TempFolder root;
+  InstallerPlaces places{root.File("drive_c"), root.File("setupapi.dll"), root.File("apps"),
+                         root.File("autostart"), root.File("icons")};
+  root.Write("x.inf",
+             "[Version]\nSignature=\"$Chicago$\"\n[Go]\nCopyFiles=F\n"
+             "[DestinationDirs]\nF=24\n[F]\n\"a\x1b[2Jb\x07.txt\"\n");
+  const InstallReport report = InstallHinfSection("Go 132 " + root.File("x.inf"), places);
+  ASSERT_EQ(report.Errors.size(), 1u);
+  EXPECT_NE(report.Errors[0].find(R"(a\x1b[2Jb\x07.txt)"), std::string::npos) << report.Errors[0];
+  const std::string message = FailureMessage("Go 132 x.inf", report);
+  EXPECT_NE(message.find(report.Errors[0]), std::string::npos);
+  EXPECT_NE(message.find("Nothing was changed"), std::string::npos);
+  const std::string log = root.Read("drive_c/windows/setupapi.log");
+  EXPECT_EQ(log.find('\x1b'), std::string::npos);
 }
 
 TEST_F(Installer, CopiesIntoFoldersOfAnyCaseAndUninstallKeepsOtherFiles) {
@@ -409,8 +518,6 @@ TEST_F(Installer, RegistryLinesAndTheirDesktopEntries) {
          "HKCU,\"Software\\Microsoft\\Windows\\CurrentVersion\\Run\",Tool,,\"%24%\\Tools\\t.exe\"\n"
          "HKLM,Software\\App,Kept,2,\"new\"\n"
          "HKLM,Software\\App,Count,0x00010001,42\n"
-         "HKLM,Software\\App,Odd,0x00000001,01\n"
-         "HKR,Software\\App,Relative,,x\n"
          "[Run]\nHKCU,\"Software\\Microsoft\\Windows\\CurrentVersion\\Run\"\n");
   fs::create_directories(places.DriveRoot / "windows");
   RegistryFile existing;
@@ -418,8 +525,7 @@ TEST_F(Installer, RegistryLinesAndTheirDesktopEntries) {
   existing.Save(RegistryFileOf(places.DriveRoot));
 
   const InstallReport report = Run("Install");
-  // The binary value and the relative root are refused; the other lines are done.
-  EXPECT_EQ(report.Errors.size(), 2u);
+  ASSERT_TRUE(report.Succeeded()) << report.Errors.front();
   const std::string registry = Registry();
   EXPECT_NE(registry.find("\"Kept\"=\"old\""), std::string::npos);  // no-clobber
   EXPECT_NE(registry.find("\"Count\"=dword:0000002a"), std::string::npos);
@@ -436,6 +542,31 @@ TEST_F(Installer, RegistryLinesAndTheirDesktopEntries) {
   EXPECT_EQ(Registry().find("Tool"), std::string::npos);
 }
 
+TEST_F(Installer, ARegistryLineThatCannotBeDoneChangesNothing) {
+  struct Row {
+    const char* name;
+    const char* line;
+  };
+  const Row rows[] = {
+      {"a binary value", "HKLM,Software\\App,Odd,0x00000001,01"},
+      {"a root relative to a key", "HKR,Software\\App,Relative,,x"},
+      {"a number that is none", "HKLM,Software\\App,Count,0x00010001,many"},
+  };
+  root.Write("source/prog.exe", "program");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Script(std::string(Header) +
+           "[Install]\nCopyFiles=Files\nAddReg=Reg\n"
+           "[DestinationDirs]\nFiles=24,App\n[Files]\nprog.exe\n"
+           "[Reg]\nHKLM,Software\\App,Good,,\"fine\"\n" +
+           row.line + "\n");
+    const auto before = Tree();
+    const InstallReport report = Run("Install");
+    EXPECT_EQ(report.Errors.size(), 1u);
+    EXPECT_EQ(Tree(), before);
+  }
+}
+
 TEST_F(Installer, ScriptsAndCommandTailsThatCannotRunAreReported) {
   Script("[Version]\nSignature=\"$Other$\"\n[Install]\n");
   EXPECT_FALSE(Run("Install").Succeeded());
@@ -447,7 +578,7 @@ TEST_F(Installer, ScriptsAndCommandTailsThatCannotRunAreReported) {
   const InstallReport report = Run("Install");
   ASSERT_EQ(report.Errors.size(), 1u);
   EXPECT_NE(report.Errors[0].find("11"), std::string::npos);
-  EXPECT_EQ(report.Notes.size(), 1u);  // RenFiles= is skipped with a note
+  EXPECT_NE(report.Notes.front().find("RenFiles"), std::string::npos);  // skipped with a note
   for (const char* tail :
        {"", "Install", "Install x /tmp/a.inf", "Install 132", "Install 132 /no/such/script.inf"}) {
     SCOPED_TRACE(tail);

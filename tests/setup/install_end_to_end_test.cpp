@@ -34,12 +34,21 @@ const std::vector<std::string> DataFiles = {
     "tbar.wav",     "Readme.1st",   "new.jpg",      "fq.jpg",  "full.jpg", "lq.jpg"};
 
 // Runs the program and waits for it; its exit code, or -1 when it did not end normally.
+// Without a display: a failing installer would otherwise wait for its window to be closed.
 int RunAndWait(const std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> env;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string text = *variable;
+    if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+        text.rfind("QT_QPA_PLATFORM=", 0) != 0)
+      env.push_back(*variable);
+  }
+  env.push_back(nullptr);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), env.data()) != 0) return -1;
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
@@ -60,6 +69,10 @@ class EndToEnd : public ::testing::Test {
     ResetSetupState();
     fs::create_directories(root.File("my dist"));
     for (const auto& file : DataFiles) root.Write("my dist/" + file, "content of " + file);
+    for (const char* size : {"16x16", "48x48"}) {
+      fs::create_directories(root.File("my dist/icons/") + size);
+      root.Write("my dist/icons/" + std::string(size) + "/Almaquin.png", size);
+    }
     ExeDir = root.File("my dist") + "/";
     InstallerDll = InstallerDllIn(SystemDir);
     program = DriveRoot() / "progra~1" / "Almaquin";
@@ -89,6 +102,9 @@ class EndToEnd : public ::testing::Test {
   }
   std::string ReadLog() const {
     return ReadFileIfExists(InstallerLogOf(DriveRoot()).string(), 1 << 20).value_or("no log");
+  }
+  std::string Icon(const std::string& size) const {
+    return (XdgDataHome() / "icons/hicolor" / size / "apps/almaquin-almaquin.png").string();
   }
   std::string Registry() const {
     return ReadFileIfExists(RegistryFileOf(DriveRoot()).string(), 1 << 20).value_or("");
@@ -128,15 +144,27 @@ TEST_F(EndToEnd, InstallsRegistersAndUninstallsThroughTheMenuEntry) {
   const std::string installed = (program / "Almaquin.exe").string();
   const auto autostart = ReadDesktopFile(autostartEntry);
   ASSERT_EQ(autostart.count("Desktop Entry"), 1u) << autostartEntry;
-  EXPECT_EQ(autostart.at("Desktop Entry").at("Name"), "Almaquin");
   EXPECT_EQ(ArgumentsOfExec(autostart.at("Desktop Entry").at("Exec")),
             std::vector<std::string>{installed});
 
   const auto menu = ReadDesktopFile(menuEntry);
   ASSERT_EQ(menu.count("Desktop Entry"), 1u) << menuEntry;
-  EXPECT_EQ(menu.at("Desktop Entry").at("Name"), "Almaquin");
-  EXPECT_EQ(menu.at("Desktop Entry").at("Type"), "Application");
-  EXPECT_EQ(menu.at("Desktop Entry").at("Path"), program.string());
+  for (const auto* entry : {&menu.at("Desktop Entry"), &autostart.at("Desktop Entry")}) {
+    EXPECT_EQ(entry->at("Name"), "Almaquin");
+    EXPECT_EQ(entry->at("Type"), "Application");
+    EXPECT_EQ(entry->at("Path"), program.string());
+    EXPECT_EQ(entry->at("Icon"), "almaquin-almaquin");
+    EXPECT_EQ(entry->at("Categories"), "Office;Calendar;");
+    EXPECT_EQ(entry->at("StartupWMClass"), "Almaquin");  // the class Qt gives the calendar
+    EXPECT_FALSE(entry->at("Comment").empty());
+  }
+  for (const char* size : {"16x16", "48x48"})
+    EXPECT_EQ(ReadFileIfExists(Icon(size), 100).value_or("none"), size);
+  // The desktop's own checker, where it is installed.
+  if (RunAndWait({"/bin/sh", "-c", "command -v desktop-file-validate >/dev/null"}) == 0) {
+    EXPECT_EQ(RunAndWait({"/usr/bin/desktop-file-validate", menuEntry}), 0);
+    EXPECT_EQ(RunAndWait({"/usr/bin/desktop-file-validate", autostartEntry}), 0);
+  }
   EXPECT_EQ(ArgumentsOfExec(menu.at("Desktop Entry").at("Exec")),
             std::vector<std::string>{installed});
   EXPECT_EQ(menu.at("Desktop Entry").at("Actions"), "Uninstall;");
@@ -144,20 +172,29 @@ TEST_F(EndToEnd, InstallsRegistersAndUninstallsThroughTheMenuEntry) {
   EXPECT_EQ(menu.at("Desktop Action Uninstall").at("Name"), "Uninstall");
   const auto uninstall = ArgumentsOfExec(menu.at("Desktop Action Uninstall").at("Exec"));
   ASSERT_TRUE(uninstall.has_value());
-  EXPECT_EQ(*uninstall, (std::vector<std::string>{
-                            (fs::path(SystemDir) / "setupapi.dll").string(), "InstallHinfSection",
-                            R"(DefaultUninstall 132 C:\windows\inf\Almaquin.inf)"}));
+  // The uninstall runs the installer's own copy in the drive, not the one it came from.
+  const fs::path installerCopy = DriveRoot() / "windows/system/setupapi.dll";
+  EXPECT_EQ(*uninstall,
+            (std::vector<std::string>{installerCopy.string(), "InstallHinfSection",
+                                      R"(DefaultUninstall 132 C:\windows\inf\Almaquin.inf)"}));
+  EXPECT_EQ(ReadFileBytes(installerCopy.string(), 64 << 20),
+            ReadFileBytes(SystemDir + "/setupapi.dll", 64 << 20));
 
-  // The calendar wrote notes beside itself; the uninstall leaves them and nothing else.
+  // The calendar wrote notes and a page beside itself; the uninstall leaves them and
+  // nothing else, with the folder it was installed from gone.
   root.Write("data/almaquin/drive_c/progra~1/Almaquin/Aq2024.dat", "my notes");
+  root.Write("data/almaquin/drive_c/progra~1/Almaquin/August1999.htm", "my page");
+  fs::remove_all(root.File("my dist"));
   ASSERT_EQ(RunAndWait(*uninstall), 0) << ReadLog();
   for (const auto& file : DataFiles) EXPECT_FALSE(fs::exists(program / file)) << file;
   EXPECT_FALSE(fs::exists(program / "Almaquin.ini"));
   EXPECT_EQ(root.Read("data/almaquin/drive_c/progra~1/Almaquin/Aq2024.dat"), "my notes");
+  EXPECT_EQ(root.Read("data/almaquin/drive_c/progra~1/Almaquin/August1999.htm"), "my page");
   EXPECT_FALSE(fs::exists(DriveRoot() / "windows/inf/Almaquin.inf"));
   EXPECT_EQ(Registry(), "REGEDIT4\r\n\r\n");
   EXPECT_FALSE(fs::exists(autostartEntry));
   EXPECT_FALSE(fs::exists(menuEntry));
+  for (const char* size : {"16x16", "48x48"}) EXPECT_FALSE(fs::exists(Icon(size))) << size;
 }
 
 TEST_F(EndToEnd, WithoutTheRunOptionNothingStartsWithTheDesktop) {

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "desktop_entry.h"
+#include "desktop_exec.h"
 #include "file_io.h"
 #include "inf_installer.h"
 #include "temp_folder.h"
@@ -102,7 +104,7 @@ class SetupFormTest : public QObject {
     QCOMPARE(form.Label3->palette().color(QPalette::Window), QColor(Qt::red));
     QCOMPARE(form.Label3->palette().color(QPalette::WindowText), QColor(Qt::white));
     QCOMPARE(form.Label1->text(),
-             QStringLiteral("This program installs Almaqui and creates an icon in Start Menu. "
+             QStringLiteral("This program installs Almaquin and creates an icon in Start Menu. "
                             "Please read License information contained in Readme.1st before "
                             "using the software."));
     QCOMPARE(form.GroupBox1->title(), QStringLiteral("Select Your Country"));
@@ -263,6 +265,74 @@ class SetupFormTest : public QObject {
     QVERIFY(!form.isVisible());
     QCOMPARE(FilesIn(scene.dist.Dir()), std::vector<std::string>{"Almaquin.exe"});
     QVERIFY(scene.started.empty());
+  }
+
+  // "./almaquin.sh run" installs through Setup without questions; a copy of the
+  // distribution folder in a folder with blanks and '&' installs just the same, and the
+  // installed calendar's menu entry uninstalls it when that copy is long gone.
+  void aCopiedDistributionInstallsWithoutQuestionsAndUninstallsWithoutIt() {
+    TempFolder user, stick;
+    const QString dist = QString::fromStdString(stick.File("usb & stick/my dist"));
+    fs::create_directories(stick.File("usb & stick"));
+    fs::copy(ALMAQUIN_DIST_DIR, dist.toStdString(), fs::copy_options::recursive);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(user.File("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       QString::fromStdString(user.File("config")));
+    auto run = [&](const QString& program, const QStringList& arguments) {
+      QProcess process;
+      process.setProcessEnvironment(environment);
+      process.start(program, arguments);
+      const bool ended = process.waitForFinished(60000);
+      return std::pair{
+          ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError())};
+    };
+    const auto [code, output] = run(dist + "/Setup", {"--install", "other"});
+    QCOMPARE(code, 0);
+    const std::string drive = user.File("data/almaquin/drive_c");
+    const std::string program = drive + "/progra~1/Almaquin/Almaquin.exe";
+    QCOMPARE(output.trimmed().toStdString(), program);
+    QVERIFY(fs::exists(program));
+    QCOMPARE(user.Read("data/almaquin/drive_c/progra~1/Almaquin/Almaquin.ini"),
+             JoinLinesCrLf(BaseConfigurationLines(false)));
+    QVERIFY(!fs::exists(user.File("config/autostart")));
+
+    // Settings and notes of this installation survive the next one; the program is renewed.
+    const std::string mine = "Latitude=41.9\r\n24121=Eve\r\n";
+    user.Write("data/almaquin/drive_c/progra~1/Almaquin/Almaquin.ini", mine);
+    user.Write("data/almaquin/drive_c/progra~1/Almaquin/Aq2026.dat", "my notes");
+    user.Write("data/almaquin/drive_c/progra~1/Almaquin/Almaquin.exe", "stale");
+    QCOMPARE(run(dist + "/Setup", {"--install", "usa", "--autostart"}).first, 0);
+    QCOMPARE(user.Read("data/almaquin/drive_c/progra~1/Almaquin/Almaquin.ini"), mine);
+    QCOMPARE(user.Read("data/almaquin/drive_c/progra~1/Almaquin/Aq2026.dat"),
+             std::string("my notes"));
+    QCOMPARE(user.Read("data/almaquin/drive_c/progra~1/Almaquin/Almaquin.exe"),
+             ReadFileBytes(std::string(ALMAQUIN_DIST_DIR) + "/Almaquin.exe", 256 << 20));
+    QVERIFY(fs::exists(user.File("config/autostart/") + DesktopFileName("run", {"Almaquin"})));
+
+    fs::remove_all(stick.File("usb & stick"));
+    const auto menu = ReadDesktopFile(user.File("data/applications/") +
+                                      DesktopFileName("menu", {"Almaquin", "Almaquin"}));
+    const auto uninstall = ArgumentsOfExec(menu.at("Desktop Action Uninstall").at("Exec"));
+    QVERIFY(uninstall.has_value() && !uninstall->empty());
+    QStringList arguments;
+    for (std::size_t i = 1; i < uninstall->size(); ++i)
+      arguments << QString::fromStdString((*uninstall)[i]);
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));  // a failure must not wait on a window
+    const auto [uninstalled, said] = run(QString::fromStdString(uninstall->front()), arguments);
+    QVERIFY2(uninstalled == 0, qPrintable(said));
+    QVERIFY(!fs::exists(program));
+    QVERIFY(!fs::exists(drive + "/progra~1/Almaquin/Almaquin.ini"));
+    QVERIFY(!fs::exists(drive + "/windows/inf/Almaquin.inf"));
+    QCOMPARE(user.Read("data/almaquin/drive_c/progra~1/Almaquin/Aq2026.dat"),
+             std::string("my notes"));
+    QVERIFY(fs::is_empty(user.File("data/applications")));
+    QVERIFY(fs::is_empty(user.File("config/autostart")));
+    for (const auto& size : fs::directory_iterator(user.File("data/icons/hicolor")))
+      QVERIFY(fs::is_empty(size.path() / "apps"));
+    QVERIFY(user.Read("data/almaquin/drive_c/windows/registry.reg").find("Almaquin") ==
+            std::string::npos);
   }
 
   // The whole road: the wizard starts the build's installer program, which installs into

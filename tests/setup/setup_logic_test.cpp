@@ -227,9 +227,9 @@ TEST(InstallerDllIn, TellsWhichLibraryTheSystemDirectoryHolds) {
   EXPECT_EQ(InstallerDllIn("/no/such/folder"), 0);
 }
 
-TEST(SystemDirectoryOf, IsTheSystemFolderBesideSetupsFolder) {
-  EXPECT_EQ(SystemDirectoryOf("/work/build/dist/"), "/work/build/system");
-  EXPECT_EQ(SystemDirectoryOf("/work/build/setup/"), "/work/build/system");
+TEST(SystemDirectoryOf, IsTheSystemFolderInsideSetupsFolderWhereverItIs) {
+  EXPECT_EQ(SystemDirectoryOf("/work/build/dist/"), "/work/build/dist/system");
+  EXPECT_EQ(SystemDirectoryOf("/media/usb & co/my dist/"), "/media/usb & co/my dist/system");
 }
 
 TEST(WizardPages, NextAndBackWalkThePagesAndInstallEndsThem) {
