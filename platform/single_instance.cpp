@@ -34,17 +34,11 @@ constexpr int kAnswerWaitMs = 2000;
 constexpr qsizetype kLongestLine = 64;
 
 // The runtime folder is private to the user (mode 0700), so no other user can hold our
-// lock or listen under our socket's name.
-QString RuntimeFolder(bool* isPrivate) {
-  // Looked up once: without a session the look-up warns each time.
-  static const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  *isPrivate = !folder.isEmpty();
-  return *isPrivate ? folder : QDir::tempPath();
-}
-
-QString RuntimePath(const QString& name, const char* suffix, bool* isPrivate) {
-  return RuntimeFolder(isPrivate) + '/' + name + '-' + QString::number(::getuid()) +
-         QLatin1String(suffix);
+// lock or listen under our socket's name. Looked up once for each holder: without a
+// session the look-up warns each time.
+QString RuntimeFolder() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  return folder.isEmpty() ? QDir::tempPath() : folder;
 }
 
 // False when the path does not fit a socket address.
@@ -93,14 +87,14 @@ bool SendRaiseRequest(int socket) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& name, QObject* parent)
-    : QObject(parent), name_(name) {
+SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent) {
   // flock rather than a lock file with a process id in it: the kernel drops the lock when
   // its holder dies, so no stale lock is ever guessed at, and nothing is synced to disk on
   // the start path. The file itself stays; removing it could let two copies lock two
   // different files of the same name.
-  bool isPrivate = false;
-  const QByteArray path = QFile::encodeName(RuntimePath(name, ".lock", &isPrivate));
+  const QString stem = RuntimeFolder() + '/' + name + '-' + QString::number(::getuid());
+  socketPath_ = QFile::encodeName(stem + QLatin1String(".socket"));
+  const QByteArray path = QFile::encodeName(stem + QLatin1String(".lock"));
   lockFile_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lockFile_ >= 0 && ::flock(lockFile_, LOCK_EX | LOCK_NB) == 0) {
     first_ = true;
@@ -124,8 +118,6 @@ SingleInstance::~SingleInstance() {
 }
 
 void SingleInstance::Listen() {
-  bool isPrivate = false;
-  socketPath_ = QFile::encodeName(RuntimePath(name_, ".socket", &isPrivate));
   sockaddr_un address{};
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   // The socket file takes its mode from the socket: in a shared folder only this user
@@ -178,10 +170,8 @@ void SingleInstance::ReadRequest(int client, QSocketNotifier* notifier) {
 
 bool SingleInstance::AskFirstCopyToRaise() {
   if (first_) return false;
-  bool isPrivate = false;
-  const QByteArray socketPath = QFile::encodeName(RuntimePath(name_, ".socket", &isPrivate));
   sockaddr_un address{};
-  if (!SocketAddressOf(socketPath, &address)) return false;
+  if (!SocketAddressOf(socketPath_, &address)) return false;
   QElapsedTimer waited;
   waited.start();
   for (;;) {

@@ -36,11 +36,10 @@ class SingleInstance : public QObject {
   void AcceptRequests();
   void ReadRequest(int client, QSocketNotifier* notifier);
 
-  QString name_;
   bool first_ = false;
   int lockFile_ = -1;      // open for as long as this copy holds the name
   int listenSocket_ = -1;  // the first copy's local socket
-  QByteArray socketPath_;  // removed when the first copy ends
+  QByteArray socketPath_;  // the first copy removes it when it ends
 };
 
 // Restores the window when minimised, raises and activates it, and brings its active

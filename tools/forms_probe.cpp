@@ -69,6 +69,7 @@ int main(int argc, char* argv[]) {
   QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Almaquin"));
+  QApplication::setStyle(StyleWithDrawnIcons());
   QApplication::setWindowIcon(ProgramIcon());
   const std::unique_ptr<SoundPlayer> player = CreateSystemSoundPlayer();
   TForm1 form(SystemEnvironment(player.get()));
