@@ -23,6 +23,7 @@ int main(int argc, char* argv[]) {
   }
 
   QApplication::setApplicationName(QStringLiteral("Almaquin"));
+  QApplication::setStyle(StyleWithDrawnIcons());
   QApplication::setWindowIcon(ProgramIcon());
   try {
     const std::unique_ptr<SoundPlayer> player = CreateSystemSoundPlayer();

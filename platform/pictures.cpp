@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QRadialGradient>
 #include <cmath>
 #include <numbers>
@@ -365,7 +366,58 @@ class ProgramIconEngine : public QIconEngine {
   }
 };
 
+// Two chevrons pointing the way the hidden items lie: right of a horizontal bar, below a
+// vertical one.
+class ExtensionArrowEngine : public QIconEngine {
+ public:
+  explicit ExtensionArrowEngine(bool horizontal) : horizontal_(horizontal) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(rect.topLeft());
+    painter->scale(rect.width() / 16.0, rect.height() / 16.0);
+    if (!horizontal_) painter->setTransform(QTransform(0, 1, 1, 0, 0, 0), true);
+    painter->setPen(
+        QPen(mode == QIcon::Disabled ? QColor(0xa0, 0xa4, 0xaa) : QColor(0x30, 0x30, 0x38), 1.4,
+             Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const qreal x : {4.5, 8.5}) {
+      painter->drawPolyline(QPolygonF({QPointF(x, 4.5), QPointF(x + 3, 8), QPointF(x, 11.5)}));
+    }
+    painter->restore();
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    painter.end();
+    return QPixmap::fromImage(image);
+  }
+
+  QIconEngine* clone() const override { return new ExtensionArrowEngine(horizontal_); }
+  QString key() const override { return QStringLiteral("AlmaquinExtensionArrow"); }
+
+ private:
+  bool horizontal_;
+};
+
+class DrawnIconStyle : public QProxyStyle {
+ public:
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                     const QWidget* widget) const override {
+    if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+      return QIcon(new ExtensionArrowEngine(which == SP_ToolBarHorizontalExtensionButton));
+    return QProxyStyle::standardIcon(which, option, widget);
+  }
+};
+
 }  // namespace
+
+QStyle* StyleWithDrawnIcons() {
+  return new DrawnIconStyle;
+}
 
 QPixmap ToolBarPicture(int index, bool hot, qreal ratio) {
   QImage image = PaintImage(16, 16, ratio, [index](QPainter& p) { DrawToolBarPicture(p, index); });

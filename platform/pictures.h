@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPixmap>
 
+class QStyle;
+
 // Tool-bar pictures 0..8 (16 x 16), normal and hot: back one year, back one month, today,
 // forward one month, forward one year, select year, options, help, export HTML.
 QPixmap ToolBarPicture(int index, bool hot, qreal ratio = 1.0);
@@ -25,6 +27,12 @@ QPixmap DiscardNotePicture(qreal ratio = 1.0);  // glyph of the "Discard note ch
 QPixmap AboutSidePicture(qreal ratio = 1.0);    // 75 x 164
 QPixmap AboutLogoPicture(qreal ratio = 1.0);    // 233 x 65
 QIcon ProgramIcon();
+// The application's style: the platform's own, except for the arrows of the menu bar's
+// and the tool bars' extension buttons, which are drawn here. Those widgets ask for them
+// when they are made, and the style's own arrows are image files, the first of which
+// loads every image-format plug-in to find out its format. Owned by the caller, as
+// QApplication::setStyle takes it.
+QStyle* StyleWithDrawnIcons();
 // The Moon pictures of the exported page, for codes 0, 2, 4, 6 (new.jpg, fq.jpg,
 // full.jpg, lq.jpg).
 QImage ExportMoonPicture(int code);

@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+class QSocketNotifier;
 class QWidget;
 
 class SingleInstance : public QObject {
@@ -33,12 +33,13 @@ class SingleInstance : public QObject {
 
  private:
   void Listen();
-  void AnswerRequests();
+  void AcceptRequests();
+  void ReadRequest(int client, QSocketNotifier* notifier);
 
-  QString name_;
   bool first_ = false;
-  QLocalServer* server_ = nullptr;
-  int lockFile_ = -1;  // open for as long as this copy holds the name
+  int lockFile_ = -1;      // open for as long as this copy holds the name
+  int listenSocket_ = -1;  // the first copy's local socket
+  QByteArray socketPath_;  // the first copy removes it when it ends
 };
 
 // Restores the window when minimised, raises and activates it, and brings its active

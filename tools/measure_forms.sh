@@ -1,33 +1,78 @@
 #!/usr/bin/env bash
-# Measures the main window under Xvfb: the time from the process start to the first
-# painted window, UpdateDisplay, a grid click to its repaint (tools/forms_probe.cpp), and
-# the peak memory of the real program after its start.
-#   tools/measure_forms.sh [build folder]      (default: build)
+# Measures the calendar's start against the toolkit's floor, an empty Qt main window of
+# the calendar's client size (tools/empty_window.cpp), both built Release, under Xvfb with
+# a window manager (openbox). For each program: the time from the process start to the
+# first painted window and the peak resident memory at that moment
+# (tools/first_paint_shim.cpp), in interleaved rounds whose order alternates so that the
+# machine's load falls on both alike; it prints the medians and their ratios. Then
+# tools/forms_probe.cpp times UpdateDisplay, a click on a day and on "Forward one month"
+# to the repaint, and follows the resident memory while browsing 1,000 months.
+#   tools/measure_forms.sh [rounds]      (default 11; builds in build-measure)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-cmake --build "$build" --target Almaquin almaquin_forms_probe >/dev/null
+rounds=${1:-11}
+build=build-measure
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+# The measurement's own set-up: a window manager maps the window as a desktop does.
+missing=()
+for p in xvfb xauth x11-utils openbox; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DALMAQUIN_TESTS=OFF >/dev/null
+cmake --build "$build" --target Almaquin almaquin_empty_window almaquin_first_paint \
+  almaquin_forms_probe >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime"
-cp "$build/app/Almaquin" "$build/app/almaquin_forms_probe" "$work/"
+mkdir "$work/calendar" "$work/empty" "$work/probe"
+cp "$build/app/Almaquin" "$work/calendar/"
+cp "$build/app/almaquin_empty_window" "$work/empty/"
+cp "$build/app/almaquin_forms_probe" "$work/probe/"
+cp "$build/app/libalmaquin_first_paint.so" "$work/"
 
 cat >"$work/run.sh" <<'INNER'
 set -euo pipefail
-cd "$1"
-export XDG_RUNTIME_DIR=$1/runtime
-# The first start reads the fonts and libraries from disk; the figures are of later ones.
-./almaquin_forms_probe >/dev/null
-for i in 1 2 3 4 5; do
-  ./almaquin_forms_probe "$(date +%s%N)" | grep start_to_first_paint
+work=$1 rounds=$2
+export XDG_RUNTIME_DIR=$work/runtime LC_ALL=C.UTF-8
+openbox >/dev/null 2>&1 &
+wm=$!
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do sleep 0.1; done
+start() {  # program, file of figures
+  (cd "$(dirname "$1")" && FIRST_PAINT_OUT=$2 FIRST_PAINT_START=$EPOCHREALTIME \
+    LD_PRELOAD=$work/libalmaquin_first_paint.so "$1")
+}
+# The first start of each reads fonts and libraries from disk; the figures are of later ones.
+start "$work/calendar/Almaquin" /dev/null
+start "$work/empty/almaquin_empty_window" /dev/null
+for ((i = 1; i <= rounds; i++)); do
+  if ((i % 2)); then
+    start "$work/calendar/Almaquin" "$work/calendar.txt"
+    start "$work/empty/almaquin_empty_window" "$work/empty.txt"
+  else
+    start "$work/empty/almaquin_empty_window" "$work/empty.txt"
+    start "$work/calendar/Almaquin" "$work/calendar.txt"
+  fi
 done
-./almaquin_forms_probe "$(date +%s%N)" | grep -v start_to_first_paint
-./Almaquin &
-pid=$!
-sleep 3
-echo "program_peak_memory $(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' /proc/$pid/status) MB"
-echo "program_resident_memory $(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' /proc/$pid/status) MB"
-kill $pid
+(cd "$work/probe" && ./almaquin_forms_probe) >"$work/probe.txt"
+kill $wm
 INNER
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/run.sh" "$work" 2>/dev/null
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/run.sh" "$work" "$rounds" 2>/dev/null
+
+median() {  # file, column
+  sort -n -k"$2" "$1" | awk -v c="$2" '{v[NR] = $c} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+echo "rounds $rounds, interleaved; medians; calendar / empty Qt window"
+for figure in "start_to_first_paint 1 ms" "peak_memory_at_first_paint 2 MB"; do
+  read -r name column unit <<<"$figure"
+  calendar=$(median "$work/calendar.txt" "$column")
+  empty=$(median "$work/empty.txt" "$column")
+  awk -v n="$name" -v u="$unit" -v a="$calendar" -v b="$empty" \
+    'BEGIN {printf "%s calendar %.1f %s, empty window %.1f %s, ratio %.2f\n", n, a, u, b, u, a / b}'
+done
+cat "$work/probe.txt"

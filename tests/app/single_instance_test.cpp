@@ -1,10 +1,12 @@
 // One running copy: a program started while another runs shows no window, asks the first
-// to come to the front and ends with exit code 0.
+// to come to the front and ends with exit code 0. And what the program has loaded once its
+// window is up.
 #include "single_instance.h"
 
 #include <QProcess>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
 
 #include "temp_folder.h"
 
@@ -47,6 +49,36 @@ class SingleInstanceTest : public QObject {
     QCOMPARE(later.exitStatus(), QProcess::NormalExit);
     QCOMPARE(later.exitCode(), 0);
     QCOMPARE(raised, 1);
+  }
+
+  // Once the window is up (the copy answers requests only from its event loop), nothing
+  // is loaded that the window does not need: the sound back end waits for the first
+  // sound, the style's pictures are drawn, the single-instance socket is the system's.
+  void windowUpHasLoadedOnlyWhatItNeeds_data() {
+    QTest::addColumn<QString>("library");
+    QTest::newRow("image-format plug-in") << "/imageformats/";
+  }
+  void windowUpHasLoadedOnlyWhatItNeeds() {
+    QFETCH(QString, library);
+    QProcess first;
+    Launch(first);
+    auto holdsName = [&] {
+      for (const auto& entry : std::filesystem::directory_iterator(runtimeFolder->Dir()))
+        if (entry.path().filename().string().ends_with(".socket")) return true;
+      return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(holdsName(), 15000);
+    SingleInstance later(QStringLiteral("YourMutexName"));
+    QVERIFY(!later.IsFirst());
+    QTRY_VERIFY_WITH_TIMEOUT(later.AskFirstCopyToRaise(), 15000);
+    std::ifstream maps("/proc/" + std::to_string(first.processId()) + "/maps");
+    QVERIFY(maps.good());
+    QStringList found;
+    for (std::string line; std::getline(maps, line);)
+      if (QString::fromStdString(line).contains(library)) found << QString::fromStdString(line);
+    first.kill();
+    first.waitForFinished();
+    QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
   }
 
   void secondProgramEndsWhileTheFirstRuns() {

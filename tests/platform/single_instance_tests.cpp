@@ -1,3 +1,7 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -5,6 +9,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <cstring>
 #include <memory>
 
 #include "single_instance.h"
@@ -27,6 +32,35 @@ QByteArray FinishedOutput(QProcess& process) {
   if (!process.waitForFinished(15000)) process.kill();
   return process.readAllStandardOutput().trimmed();
 }
+
+// A client of the first copy's socket that is not a copy of the program.
+class RawClient {
+ public:
+  explicit RawClient(const QString& name) {
+    const QByteArray path =
+        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + '/' +
+                          name + '-' + QString::number(::getuid()) + ".socket");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawClient() { ::close(socket_); }
+  bool Connected() const { return connected_; }
+  void Send(const QByteArray& bytes) { ::send(socket_, bytes.constData(), bytes.size(), 0); }
+  // True once the first copy has closed the connection; what it sent is appended.
+  bool ClosedByPeer(QByteArray* received) {
+    char buffer[64];
+    const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+    if (n > 0) received->append(buffer, n);
+    return n == 0;
+  }
+
+ private:
+  int socket_ = -1;
+  bool connected_ = false;
+};
 
 }  // namespace
 
@@ -52,6 +86,35 @@ class SingleInstanceTests : public QObject {
     QCOMPARE(FinishedOutput(*later), QByteArray("asked"));
     QCOMPARE(later->exitStatus(), QProcess::NormalExit);
     QCOMPARE(later->exitCode(), 0);
+  }
+
+  // Whatever else reaches the socket is dropped without an answer and raises nothing;
+  // a client that never finishes its line is dropped after a while. The first copy
+  // still answers the next real request.
+  void ForeignClientsAreDroppedWithoutAnswer_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("another request") << QByteArray("open\n");
+    QTest::newRow("request without its line end") << QByteArray("raise");
+    QTest::newRow("endless line") << QByteArray(200, 'r');
+    QTest::newRow("silent") << QByteArray();
+  }
+  void ForeignClientsAreDroppedWithoutAnswer() {
+    QFETCH(QByteArray, bytes);
+    const QString name = UniqueName("foreign") + QTest::currentDataTag();
+    SingleInstance first(name);
+    QVERIFY(first.IsFirst());
+    QSignalSpy raised(&first, &SingleInstance::RaiseRequested);
+    RawClient client(name);
+    QVERIFY(client.Connected());
+    client.Send(bytes);
+    QByteArray answer;
+    QTRY_VERIFY_WITH_TIMEOUT(client.ClosedByPeer(&answer), 10000);
+    QCOMPARE(answer, QByteArray());
+    QCOMPARE(raised.count(), 0);
+
+    auto later = StartHelper(name);
+    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 10000);
+    QCOMPARE(FinishedOutput(*later), QByteArray("asked"));
   }
 
   void SecondHolderInOneProcessIsNotFirst() {
