@@ -1,110 +1,21 @@
 #include "help.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMap>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "ansi_text.h"
 #include "form_support.h"
+#include "help_book.h"
 
 namespace {
 
 constexpr char kTopicScheme[] = "topic";
 constexpr int kContextRole = Qt::UserRole;
-
-struct ContentsLine {
-  int level = 1;
-  QString title;
-  int context = 0;  // 0 for a heading
-};
-
-struct HelpBook {
-  QString title = QStringLiteral("Almaquin Help");
-  QMap<int, QString> topics;  // context number -> HTML of the topic
-  QList<ContentsLine> contents;
-  QString problem;  // why the help file could not be read
-};
-
-QString ReadText(const QString& path, bool* ok) {
-  QFile file(path);
-  *ok = file.open(QIODevice::ReadOnly);
-  if (!*ok) return {};
-  const QByteArray bytes = file.readAll();
-  return TextOfBytes(bytes.toStdString());
-}
-
-QString ContentsFileOf(const QString& helpFile) {
-  const QFileInfo info(helpFile);
-  return info.path() + '/' + info.completeBaseName() + ".cnt";
-}
-
-void ReadTopics(const QString& html, HelpBook* book) {
-  static const QRegularExpression marker(QStringLiteral("<!--\\s*topic\\s+(\\d+)\\s*-->"));
-  static const QRegularExpression bodyEnd(QStringLiteral("</body\\s*>"),
-                                          QRegularExpression::CaseInsensitiveOption);
-  QList<QRegularExpressionMatch> starts;
-  for (auto it = marker.globalMatch(html); it.hasNext();) starts.append(it.next());
-  for (qsizetype i = 0; i < starts.size(); ++i) {
-    const qsizetype from = starts[i].capturedEnd();
-    qsizetype to = i + 1 < starts.size() ? starts[i + 1].capturedStart() : html.size();
-    if (i + 1 == starts.size()) {
-      const auto end = bodyEnd.match(html, from);
-      if (end.hasMatch()) to = end.capturedStart();
-    }
-    book->topics.insert(starts[i].captured(1).toInt(), html.mid(from, to - from));
-  }
-}
-
-void ReadContents(const QString& text, HelpBook* book) {
-  static const QRegularExpression entry(
-      QStringLiteral("^(\\d+)\\s+([^=]+?)\\s*(?:=\\s*(\\d+))?\\s*$"));
-  for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
-    if (line.startsWith(QLatin1String(":Title "))) {
-      book->title = line.mid(7).trimmed();
-      continue;
-    }
-    const auto m = entry.match(line);
-    if (!m.hasMatch()) continue;  // ":Base", comments, blank lines
-    book->contents.append({m.captured(1).toInt(), m.captured(2), m.captured(3).toInt()});
-  }
-}
-
-// Without a contents file every topic is listed under the title of its first heading.
-void ContentsFromTopics(HelpBook* book) {
-  static const QRegularExpression heading(
-      QStringLiteral("<h\\d[^>]*>(.*?)</h\\d>"),
-      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-  for (auto it = book->topics.cbegin(); it != book->topics.cend(); ++it) {
-    const auto m = heading.match(it.value());
-    QString title = m.hasMatch() ? m.captured(1) : QStringLiteral("Topic %1").arg(it.key());
-    title.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-    book->contents.append({1, title.trimmed(), it.key()});
-  }
-}
-
-HelpBook ReadHelpBook(const QString& helpFile) {
-  HelpBook book;
-  bool ok = false;
-  const QString html = ReadText(helpFile, &ok);
-  if (!ok) {
-    book.problem = QStringLiteral("Cannot open the help file %1.").arg(helpFile);
-    return book;
-  }
-  ReadTopics(html, &book);
-  const QString contents = ReadText(ContentsFileOf(helpFile), &ok);
-  if (ok) ReadContents(contents, &book);
-  if (book.contents.isEmpty()) ContentsFromTopics(&book);
-  return book;
-}
 
 class HelpWindowWidget : public QWidget {
  public:

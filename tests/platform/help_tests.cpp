@@ -110,6 +110,15 @@ class HelpTests : public QObject {
     QVERIFY2(ShownText().contains(says), qPrintable(ShownText()));
   }
 
+  // Found by fuzz/help_contents: the window indents each entry by its level, and this
+  // level asked for a line of four gigabytes.
+  void DeepLevelIsShownAtTheDeepestLevel() {
+    folder_->Write("Test.cnt", "1 Using\r\n500000000 Sounds=3\r\n");
+    ShowHelpContents(nullptr, helpFile_);
+    QCOMPARE(TreeTitles(), QStringList({"Using", "Sounds"}));
+    QVERIFY(ShownText().contains("Sounds"));
+  }
+
   void WithoutContentsFileTheTopicsAreListed() {
     std::remove(folder_->File("Test.cnt").c_str());
     ShowHelpContents(nullptr, helpFile_);
