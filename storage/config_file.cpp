@@ -232,7 +232,9 @@ std::vector<std::string> ConfigurationLines(const ConfigDraft& draft) {
 }
 
 void SaveConfiguration(const ConfigDraft& draft) {
-  WriteFileReplacing(ExeDir + ConfigFileName, JoinLinesCrLf(ConfigurationLines(draft)));
+  // The file may be a link kept elsewhere: the file it points to is replaced, the link stays.
+  WriteFileReplacing(ExeDir + ConfigFileName, JoinLinesCrLf(ConfigurationLines(draft)),
+                     std::nullopt, Links::Follow);
 }
 
 void ResetConfiguration() {

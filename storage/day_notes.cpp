@@ -181,10 +181,12 @@ void SaveYearNotes(int year) {
   if (year <= 0 || year == UnreadableNotesYear) return;
   const std::string path = NotesFileName(year);
   const std::string content = NotesFileContent();
+  // A notes file may be a link into a synced or backed-up folder: the file it points to
+  // is what the user keeps, and the link stays.
   if (content.empty()) {
-    RemoveFileIfExists(path);
+    RemoveFileIfExists(FollowLinks(path));
   } else if (!FileHolds(path, content)) {
-    WriteFileReplacing(path, content);
+    WriteFileReplacing(path, content, std::nullopt, Links::Follow);
   }
 }
 

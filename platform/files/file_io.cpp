@@ -1,15 +1,24 @@
 #include "file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <ctime>
+#include <random>
+#include <string_view>
 
 namespace {
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) {
+  return std::strerror(error);
+}
 
 std::string DirectoryOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -81,31 +90,127 @@ std::string ReadFileBytes(const std::string& path, std::size_t maxBytes) {
   return std::move(*content);
 }
 
-void WriteFileReplacing(const std::string& path, const std::string& content,
-                        std::optional<unsigned> permissions) {
-  // The temporary name is unique per process, and only one copy of the program runs.
-  const std::string temp = path + ".new" + std::to_string(::getpid());
-  auto fail = [&](const std::string& what, int error) {
-    ::unlink(temp.c_str());
-    throw FileError("Cannot " + what + " file \"" + path + "\". " + Reason(error));
-  };
-  mode_t mode = 0666;
-  struct stat old {};
-  const bool replacing = ::stat(path.c_str(), &old) == 0;
-  if (replacing && S_ISDIR(old.st_mode)) fail("create", EISDIR);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) fail("create", errno);
-  if (permissions) {
-    ::fchmod(fd, *permissions & 07777);
-  } else if (replacing) {
-    ::fchmod(fd, old.st_mode & 07777);
+namespace {
+
+// The temporary name: the target's name, this marker and random letters. A name that
+// cannot be predicted cannot be planted in advance (as a link, say), and the marker
+// lets the start-up cleanup tell our leftovers from anything else in the folder.
+constexpr const char* TempMarker = ".aqsave-";
+constexpr std::size_t TempRandomLength = 12;
+constexpr const char* LegacyTempMarker = ".new";
+
+bool IsAlphanumeric(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string RandomLetters(std::size_t count) {
+  static constexpr char Alphabet[] =
+      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::random_device random;
+  std::string letters;
+  for (std::size_t i = 0; i < count; ++i) letters += Alphabet[random() % (sizeof Alphabet - 1)];
+  return letters;
+}
+
+std::string NameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A new, empty temporary file beside the target, locked while it is ours. The start-up
+// cleanup of another process removes only what it can lock; it may lock our file in the
+// moment between its creation and our lock, so a file found removed once locked is given
+// up for another name.
+int CreateTemporaryFile(const std::string& folder, const std::string& name, mode_t mode,
+                        std::string& temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = folder + "/" + name + TempMarker + RandomLetters(TempRandomLength);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      const int error = errno;
+      temp.clear();
+      errno = error;
+      return -1;
+    }
+    struct stat st {};
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    ::close(fd);
   }
-  int error = WriteAll(fd, content);
+  temp.clear();
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+std::string FolderOf(const std::string& path) {
+  return DirectoryOf(path);
+}
+
+std::string FollowLinks(const std::string& path) {
+  // The kernel's own limit of links followed in one lookup.
+  constexpr int MaxLinks = 40;
+  std::string current = path;
+  for (int hop = 0; hop < MaxLinks; ++hop) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+    if (n < 0) throw FileError("Cannot open file \"" + path + "\". " + Reason(errno));
+    target.resize(static_cast<std::size_t>(n));
+    current = target.starts_with('/') ? target : DirectoryOf(current) + "/" + target;
+  }
+  throw FileError("Cannot open file \"" + path + "\". " + Reason(ELOOP));
+}
+
+void WriteFileReplacing(const std::string& path, const std::string& content,
+                        std::optional<unsigned> permissions, Links links) {
+  const std::string target = links == Links::Follow ? FollowLinks(path) : path;
+  const std::string folder = DirectoryOf(target);
+  std::string temp;
+  auto fail = [&](const std::string& what, int error) {
+    if (!temp.empty()) ::unlink(temp.c_str());
+    throw FileError("Cannot " + what + " file \"" + target + "\". " + Reason(error));
+  };
+  struct stat old {};
+  const bool replacing = ::lstat(target.c_str(), &old) == 0;
+  if (replacing && S_ISDIR(old.st_mode)) fail("create", EISDIR);
+  // The rename would go through where the folder allows it; a file the user made
+  // read-only says otherwise.
+  if (replacing && !S_ISLNK(old.st_mode) &&
+      ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    fail("create", errno);
+  std::optional<mode_t> mode;
+  if (permissions)
+    mode = static_cast<mode_t>(*permissions & 07777);
+  else if (replacing && !S_ISLNK(old.st_mode))
+    mode = old.st_mode & 07777;
+  // A new file without given permissions gets the usual ones (umask applied); otherwise
+  // nobody else may read the copy before it has its final permissions.
+  const int fd = CreateTemporaryFile(folder, NameOf(target), mode ? 0600 : 0666, temp);
+  if (fd < 0) fail("create", errno);
+  int error = 0;
+  if (mode && ::fchmod(fd, *mode) != 0) error = errno;
+  if (error == 0) error = WriteAll(fd, content);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) fail("write", error);
-  if (::rename(temp.c_str(), path.c_str()) != 0) fail("replace", errno);
-  const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (error != 0) {
+    ::close(fd);
+    fail("write", error);
+  }
+  // The lock is held until the new file carries the target's name.
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    error = errno;
+    ::close(fd);
+    fail("replace", error);
+  }
+  temp.clear();
+  ::close(fd);
+  // The rename reaches the disk with the folder; a file system that cannot flush a folder
+  // has written it already.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
@@ -119,6 +224,84 @@ void CopyFileReplacing(const std::string& from, const std::string& to, std::size
     throw FileError("Cannot read file \"" + from + "\". " + Reason(errno));
   }
   WriteFileReplacing(to, content, st.st_mode & 0777);
+}
+
+bool IsTemporaryNameOf(const std::string& name, const std::string& target) {
+  if (!name.starts_with(target)) return false;
+  const std::string_view rest = std::string_view(name).substr(target.size());
+  const std::string_view marker = TempMarker;
+  if (rest.starts_with(marker)) {
+    const std::string_view letters = rest.substr(marker.size());
+    return letters.size() == TempRandomLength &&
+           std::all_of(letters.begin(), letters.end(), IsAlphanumeric);
+  }
+  const std::string_view legacy = LegacyTempMarker;
+  if (!rest.starts_with(legacy)) return false;
+  const std::string_view pid = rest.substr(legacy.size());
+  return !pid.empty() && pid.size() <= 10 &&
+         std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::vector<std::string> RemoveLeftoverTemporaryFiles(
+    const std::string& folder, const std::function<bool(const std::string& name)>& ownFile) {
+  // A save holds its temporary file locked (flock) from creation to rename, and the lock
+  // dies with its process: a file that can be locked belongs to no save in progress. An
+  // age threshold would leave the leftovers of the last seconds and still guess about
+  // slow disks; the lock knows. Earlier versions held no lock and named their copy after
+  // their process id: such a file is taken only once it is a minute old.
+  constexpr time_t LegacyAgeSeconds = 60;
+  std::vector<std::string> removed;
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return removed;
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return removed;
+  }
+  std::vector<std::string> candidates;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const auto marker = std::min(name.rfind(TempMarker), name.rfind(LegacyTempMarker));
+    if (marker == std::string::npos || marker == 0) continue;
+    const std::string target = name.substr(0, marker);
+    if (IsTemporaryNameOf(name, target) && ownFile(target)) candidates.push_back(name);
+  }
+  for (const std::string& name : candidates) {
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat locked {
+    }, now{};
+    const bool legacy = name.find(TempMarker) == std::string::npos;
+    const bool take = ::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) &&
+                      ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                      (!legacy || locked.st_mtim.tv_sec + LegacyAgeSeconds < std::time(nullptr)) &&
+                      // Still the file that was locked: the name was not renamed away meanwhile.
+                      ::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      now.st_dev == locked.st_dev && now.st_ino == locked.st_ino;
+    if (take && ::unlinkat(dirFd, name.c_str(), 0) == 0) removed.push_back(name);
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+FolderLock::FolderLock(const std::string& folder) {
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  // A save takes milliseconds; a holder that keeps the lock longer is stuck, and waiting
+  // on it would hang the window.
+  constexpr int Tries = 300;
+  for (int i = 0; i < Tries; ++i) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    ::usleep(10000);
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void RemoveFileIfExists(const std::string& path) {

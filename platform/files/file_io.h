@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,7 +18,6 @@ class FileError : public std::runtime_error {
 // True when something of that name exists; a directory counts as existing.
 bool FileExists(const std::string& path);
 
-
 // The whole content of a file, or no value when nothing of that name exists (a missing
 // folder on the way counts as nothing). Throws FileError when something of that name
 // exists but is no regular file, holds more than maxBytes bytes, or cannot be read, or
@@ -28,16 +28,59 @@ std::optional<std::string> ReadFileIfExists(const std::string& path, std::size_t
 // The same, and a missing file is a FileError too.
 std::string ReadFileBytes(const std::string& path, std::size_t maxBytes);
 
+// What a replace does with a target that is a symbolic link.
+enum class Links {
+  Replace,  // the link itself gives way to a plain file
+  Follow,   // the file it points to (followed to the end) is replaced, in that file's folder
+};
+
 // Replaces (or creates) the file with the content: the complete new content is written
-// and flushed to disk beside the old file and then renamed over it, so a reader sees the
-// old file or the new one, never a mixture. The file keeps its permissions, or gets the
-// given ones. Throws FileError, leaving the old file whole.
+// to a new file of an unpredictable name in the target's folder (created exclusively,
+// never through a link), flushed to disk, renamed over the target, and the folder
+// flushed, so a reader sees the old file or the new one, never a mixture. The file keeps
+// its permissions, or gets the given ones. An existing target that the user may not
+// write is not replaced. Throws FileError ("Cannot create file ..." and the reason for a
+// target or folder that cannot be written), leaving the old file whole and no temporary
+// file behind.
 void WriteFileReplacing(const std::string& path, const std::string& content,
-                        std::optional<unsigned> permissions = std::nullopt);
+                        std::optional<unsigned> permissions = std::nullopt,
+                        Links links = Links::Replace);
 
 // Copies the file `from` over `to` in the same way; the copy gets the permissions of
 // `from`. Throws FileError.
 void CopyFileReplacing(const std::string& from, const std::string& to, std::size_t maxBytes);
+
+// The file a path names once every symbolic link on its last component is followed (a
+// relative link counts from its own folder); the path itself when it is no link. The
+// end may not exist (a dangling link). Throws FileError for a loop of links.
+std::string FollowLinks(const std::string& path);
+
+// True for the name of a temporary file that WriteFileReplacing makes for the file
+// `target` (a name without folder), or that earlier versions made ("<target>.new<pid>").
+bool IsTemporaryNameOf(const std::string& name, const std::string& target);
+
+// Removes from the folder the temporary files that replaces of files named as `ownFile`
+// accepts left behind when their process died. A replace in progress, in this process
+// or another, is never touched. Returns the names removed; faults are skipped silently.
+std::vector<std::string> RemoveLeftoverTemporaryFiles(
+    const std::string& folder, const std::function<bool(const std::string& name)>& ownFile);
+
+// Holds an exclusive lock on a folder while it lives, so that cooperating processes read,
+// merge and replace a file of it one at a time. Waits a few seconds at most for another
+// holder, then goes on without the lock rather than hang.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// The folder part of a path ("." for a bare name).
+std::string FolderOf(const std::string& path);
 
 // Removes the file when it exists (a missing folder on the way counts as not existing).
 // Throws FileError when it exists and stays.

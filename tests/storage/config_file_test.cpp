@@ -8,6 +8,7 @@
 #include "engine.h"
 #include "file_io.h"
 #include "temp_folder.h"
+#include "unprivileged_user.h"
 
 namespace {
 
@@ -271,14 +272,28 @@ TEST_F(ConfigFile, SaveThenLoadGivesTheDraftBack) {
 TEST_F(ConfigFile, FailedSaveLeavesTheOldFileWhole) {
   folder_.Write(ConfigFileName, "Latitude=10\r\n");
   LoadConfigurationFrom(folder_.Dir());
-  // The new copy cannot be created beside the old file: a folder holds its name.
-  std::filesystem::create_directory(folder_.File(std::string(ConfigFileName) + ".new" +
-                                                 std::to_string(::getpid())));
-  EXPECT_THROW(SaveConfiguration(FullDraft()), FileError);
-  EXPECT_EQ(folder_.Read(ConfigFileName), "Latitude=10\r\n");
-
   ExeDir = folder_.Dir() + "missing/";
   EXPECT_THROW(SaveConfiguration(FullDraft()), FileError);
+  ExeDir = folder_.Dir();
+  // The file was made read-only: it is not replaced although the folder allows it.
+  std::filesystem::permissions(folder_.File(ConfigFileName), std::filesystem::perms(0444));
+  {
+    UnprivilegedUser user;
+    if (!user.Active()) GTEST_SKIP() << "cannot act as an unprivileged user here";
+    EXPECT_THROW(SaveConfiguration(FullDraft()), FileError);
+  }
+  EXPECT_EQ(folder_.Read(ConfigFileName), "Latitude=10\r\n");
+}
+
+TEST_F(ConfigFile, ALinkedFileIsReplacedWhereItLives) {
+  TempFolder synced;
+  synced.Write(ConfigFileName, "Latitude=10\r\n");
+  std::filesystem::create_symlink(synced.File(ConfigFileName), folder_.File(ConfigFileName));
+  LoadConfigurationFrom(folder_.Dir());
+  EXPECT_EQ(Settings.Latitude, 10);
+  SaveConfiguration(FullDraft());
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_.File(ConfigFileName)));
+  EXPECT_EQ(synced.Read(ConfigFileName), JoinLinesCrLf(ConfigurationLines(FullDraft())));
 }
 
 }  // namespace

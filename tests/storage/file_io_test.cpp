@@ -1,0 +1,240 @@
+// The one replace function every writer uses: links, read-only targets, planted names and
+// the leftovers of saves that died.
+#include "file_io.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "temp_folder.h"
+#include "unprivileged_user.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+bool IsLink(const std::string& path) {
+  return fs::is_symlink(fs::symlink_status(path));
+}
+
+unsigned PermissionsOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+struct LinkCase {
+  const char* name;
+  // Makes folder/Aq2001.dat a link (or a chain of them) and returns the file it ends at.
+  std::function<std::string(const TempFolder& folder, const TempFolder& elsewhere)> make;
+};
+
+const LinkCase LinkCases[] = {
+    {"absolute link to another folder",
+     [](const TempFolder& folder, const TempFolder& elsewhere) {
+       elsewhere.Write("Aq2001.dat", "old");
+       fs::create_symlink(elsewhere.File("Aq2001.dat"), folder.File("Aq2001.dat"));
+       return elsewhere.File("Aq2001.dat");
+     }},
+    {"relative link, counted from its own folder",
+     [](const TempFolder& folder, const TempFolder&) {
+       fs::create_directory(folder.File("synced"));
+       folder.Write("synced/notes.dat", "old");
+       fs::create_symlink("synced/notes.dat", folder.File("Aq2001.dat"));
+       return folder.File("synced/notes.dat");
+     }},
+    {"chain of two links",
+     [](const TempFolder& folder, const TempFolder& elsewhere) {
+       elsewhere.Write("real.dat", "old");
+       fs::create_symlink(elsewhere.File("real.dat"), elsewhere.File("middle.dat"));
+       fs::create_symlink(elsewhere.File("middle.dat"), folder.File("Aq2001.dat"));
+       return elsewhere.File("real.dat");
+     }},
+    {"dangling link: the file it names is made",
+     [](const TempFolder& folder, const TempFolder& elsewhere) {
+       fs::create_symlink(elsewhere.File("later.dat"), folder.File("Aq2001.dat"));
+       return elsewhere.File("later.dat");
+     }},
+};
+
+TEST(WriteFileReplacing, AFollowedLinkStaysAndTheFileItPointsToIsReplacedInItsFolder) {
+  for (const LinkCase& row : LinkCases) {
+    SCOPED_TRACE(row.name);
+    TempFolder folder, elsewhere;
+    const std::string real = row.make(folder, elsewhere);
+    if (fs::exists(real)) fs::permissions(real, fs::perms(0640));
+    const auto namesBefore = Names(folder.Dir());
+    const auto elsewhereBefore = Names(elsewhere.Dir());
+
+    WriteFileReplacing(folder.File("Aq2001.dat"), "new", std::nullopt, Links::Follow);
+
+    EXPECT_TRUE(IsLink(folder.File("Aq2001.dat")));
+    EXPECT_EQ(folder.Read("Aq2001.dat"), "new");
+    EXPECT_FALSE(IsLink(real));
+    if (elsewhereBefore.contains(fs::path(real).filename().string())) {
+      EXPECT_EQ(PermissionsOf(real), 0640u);
+    }
+    EXPECT_EQ(Names(folder.Dir()), namesBefore) << "no temporary file left";
+    auto elsewhereAfter = elsewhereBefore;
+    if (real.starts_with(elsewhere.Dir())) elsewhereAfter.insert(fs::path(real).filename());
+    EXPECT_EQ(Names(elsewhere.Dir()), elsewhereAfter) << "no temporary file left";
+  }
+}
+
+TEST(WriteFileReplacing, ALinkNotFollowedGivesWayToAPlainFileAndItsTargetIsUntouched) {
+  TempFolder folder, elsewhere;
+  elsewhere.Write("outside", "theirs");
+  fs::create_symlink(elsewhere.File("outside"), folder.File("Almaquin.inf"));
+  WriteFileReplacing(folder.File("Almaquin.inf"), "ours");
+  EXPECT_FALSE(IsLink(folder.File("Almaquin.inf")));
+  EXPECT_EQ(folder.Read("Almaquin.inf"), "ours");
+  EXPECT_EQ(elsewhere.Read("outside"), "theirs");
+}
+
+TEST(WriteFileReplacing, LinksPlantedAtTheOldPredictableNamesLeadNowhere) {
+  TempFolder folder, elsewhere;
+  elsewhere.Write("victim", "theirs");
+  folder.Write("Aq2001.dat", "old");
+  // The names that earlier versions used for their copy, for this process and others.
+  for (const int pid : {static_cast<int>(::getpid()), 300, 301, 32768})
+    fs::create_symlink(elsewhere.File("victim"),
+                       folder.File("Aq2001.dat.new" + std::to_string(pid)));
+  const auto before = Names(folder.Dir());
+  WriteFileReplacing(folder.File("Aq2001.dat"), "new", std::nullopt, Links::Follow);
+  EXPECT_EQ(folder.Read("Aq2001.dat"), "new");
+  EXPECT_FALSE(IsLink(folder.File("Aq2001.dat")));
+  EXPECT_EQ(elsewhere.Read("victim"), "theirs");
+  EXPECT_EQ(Names(folder.Dir()), before);
+}
+
+TEST(WriteFileReplacing, KeepsOrSetsThePermissions) {
+  TempFolder folder;
+  folder.Write("kept", "old");
+  fs::permissions(folder.File("kept"), fs::perms(0604));
+  WriteFileReplacing(folder.File("kept"), "new");
+  EXPECT_EQ(PermissionsOf(folder.File("kept")), 0604u);
+  WriteFileReplacing(folder.File("given"), "new", 0751u);
+  EXPECT_EQ(PermissionsOf(folder.File("given")), 0751u);
+  const mode_t mask = ::umask(022);
+  WriteFileReplacing(folder.File("fresh"), "new");
+  ::umask(mask);
+  EXPECT_EQ(PermissionsOf(folder.File("fresh")), 0644u);
+}
+
+TEST(WriteFileReplacing, AReadOnlyFileIsNotReplacedAsInAReadOnlyFolder) {
+  for (const Links links : {Links::Replace, Links::Follow}) {
+    TempFolder folder;
+    folder.Write("Almaquin.ini", "Latitude=10\r\n");
+    fs::permissions(folder.File("Almaquin.ini"), fs::perms(0444));
+    fs::permissions(folder.Dir(), fs::perms(0777));
+    const auto before = Names(folder.Dir());
+    std::string error = "(none)";
+    {
+      UnprivilegedUser user;
+      if (!user.Active()) GTEST_SKIP() << "cannot act as an unprivileged user here";
+      try {
+        WriteFileReplacing(folder.File("Almaquin.ini"), "Latitude=20\r\n", std::nullopt, links);
+      } catch (const FileError& e) {
+        error = e.what();
+      }
+    }
+    EXPECT_EQ(error,
+              "Cannot create file \"" + folder.File("Almaquin.ini") + "\". Permission denied");
+    EXPECT_EQ(folder.Read("Almaquin.ini"), "Latitude=10\r\n");
+    EXPECT_EQ(Names(folder.Dir()), before);
+  }
+}
+
+TEST(FollowLinks, ALoopOfLinksIsAnError) {
+  TempFolder folder;
+  fs::create_symlink(folder.File("b"), folder.File("a"));
+  fs::create_symlink(folder.File("a"), folder.File("b"));
+  EXPECT_THROW(FollowLinks(folder.File("a")), FileError);
+  EXPECT_THROW(WriteFileReplacing(folder.File("a"), "x", std::nullopt, Links::Follow), FileError);
+  EXPECT_EQ(FollowLinks(folder.File("plain")), folder.File("plain"));
+}
+
+bool OwnName(const std::string& name) {
+  return name == "Aq2001.dat" || name == "Almaquin.ini";
+}
+
+// A leftover's name, whether the start-up removes it and how it is made.
+struct Leftover {
+  const char* name;
+  bool removed;
+};
+
+TEST(RemoveLeftoverTemporaryFiles, RemovesOnlyOwnDeadLeftovers) {
+  TempFolder folder;
+  const Leftover rows[] = {
+      {"Aq2001.dat.aqsave-Ab3dE6fG7hJ9", true},
+      {"Almaquin.ini.aqsave-000000000000", true},
+      {"Aq2001.dat.new4242", true},              // an earlier version's copy, old enough
+      {"Aq2001.dat", false},                     // the file itself
+      {"Other.txt.aqsave-Ab3dE6fG7hJ9", false},  // not a file of ours
+      {"Aq2001.dat.aqsave-short", false},
+      {"Aq2001.dat.aqsave-Ab3dE6fG7hJ9.bak", false},
+      {"Aq2001.dat.newer", false},
+  };
+  for (const Leftover& row : rows) folder.Write(row.name, "x");
+  const auto oldTime = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(folder.File("Aq2001.dat.new4242"), oldTime);
+  // An earlier version's copy of a minute ago may belong to a copy still saving.
+  folder.Write("Aq2001.dat.new4243", "x");
+  // A save in progress holds its copy locked.
+  folder.Write("Aq2001.dat.aqsave-InProgress00", "x");
+  const int busy = ::open(folder.File("Aq2001.dat.aqsave-InProgress00").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+  // A link of the pattern is not a file a save made.
+  fs::create_symlink(folder.File("Aq2001.dat"), folder.File("Aq2001.dat.aqsave-LinkLinkLink"));
+
+  const auto removed = RemoveLeftoverTemporaryFiles(folder.Dir(), OwnName);
+  ::close(busy);
+
+  const auto names = Names(folder.Dir());
+  for (const Leftover& row : rows) EXPECT_EQ(!names.contains(row.name), row.removed) << row.name;
+  EXPECT_TRUE(names.contains("Aq2001.dat.new4243"));
+  EXPECT_TRUE(names.contains("Aq2001.dat.aqsave-InProgress00"));
+  EXPECT_TRUE(names.contains("Aq2001.dat.aqsave-LinkLinkLink"));
+  EXPECT_EQ(removed.size(), 3u);
+}
+
+TEST(FolderLock, SerialisesTwoHolders) {
+  TempFolder folder;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Comes second: waits for the parent's lock, not for the give-up time.
+    ::usleep(100000);
+    const auto start = std::chrono::steady_clock::now();
+    FolderLock second(folder.Dir());
+    const bool waited = std::chrono::steady_clock::now() - start < std::chrono::seconds(2);
+    _exit(fs::exists(folder.File("released")) && waited ? 0 : 1);
+  }
+  {
+    FolderLock first(folder.Dir());
+    ::usleep(400000);
+    folder.Write("released", "");
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
