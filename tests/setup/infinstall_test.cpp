@@ -1,6 +1,7 @@
 // The INF installer of this platform: reading scripts, the drive's paths, the registry
 // file, desktop entries, command lines, and sections run against a temporary drive.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "inf_installer.h"
 #include "registry_file.h"
 #include "temp_folder.h"
+#include "unprivileged_user.h"
 #include "windows_drive.h"
 
 namespace fs = std::filesystem;
@@ -454,6 +456,29 @@ TEST_F(Installer, AStepThatFailsUndoesEveryChangeBeforeIt) {
   EXPECT_EQ(Tree(), before);
   EXPECT_NE(FailureMessage("Install", report).find(DesktopFileName("menu", {"Prog", "Prog"})),
             std::string::npos);
+}
+
+TEST_F(Installer, AnUnreadableRegistryFileStopsTheRunBeforeAnyChange) {
+  root.Write("source/prog.exe", "program");
+  Script(FullScript);
+  fs::create_directories(places.DriveRoot / "windows");
+  root.Write("drive_c/windows/registry.reg", "REGEDIT4\r\n");
+  // Everything else open to anyone, so that only the registry file stops an unprivileged
+  // user (root reads anything).
+  for (const auto& entry : fs::recursive_directory_iterator(root.Dir()))
+    fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(root.Dir(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(RegistryFileOf(places.DriveRoot), fs::perms::none);
+  const auto before = Tree();
+  InstallReport report;
+  {
+    const UnprivilegedUser user;
+    if (::geteuid() == 0 && !user.Active()) GTEST_SKIP() << "cannot act as an unprivileged user";
+    report = Run("Install");
+  }
+  ASSERT_EQ(report.Errors.size(), 1u);
+  EXPECT_NE(report.Errors[0].find("registry.reg"), std::string::npos) << report.Errors[0];
+  EXPECT_EQ(Tree(), before);
 }
 
 TEST(InstallerMessages, NameTheFaultAndShowControlCharactersEscaped) {
