@@ -18,6 +18,7 @@
 #include "desktop_entry.h"
 #include "file_io.h"
 #include "inf_file.h"
+#include "quoted_fields.h"
 #include "registry_file.h"
 #include "windows_drive.h"
 
@@ -74,26 +75,6 @@ std::string UninstallNameOf(const std::string& key) {
   if (below.size() <= tail.size() || !SameNameNoCase(below.substr(0, tail.size()), tail)) return {};
   const std::string name = below.substr(tail.size());
   return name.find('\\') == std::string::npos ? name : std::string();
-}
-
-// The parts of a setup.ini group item: "Name","command",... with quotes and blanks
-// around each part dropped.
-std::vector<std::string> ItemParts(const std::string& item) {
-  std::vector<std::string> parts(1);
-  bool quoted = false;
-  for (const char c : item) {
-    if (c == '"') {
-      quoted = !quoted;
-      continue;
-    }
-    if (c == ',' && !quoted) {
-      parts.emplace_back();
-      continue;
-    }
-    parts.back() += c;
-  }
-  for (auto& part : parts) part = Trimmed(part);
-  return parts;
 }
 
 std::string HexByte(unsigned char c) {
@@ -719,7 +700,7 @@ void Installation::PlanStartMenuLine(const InfLine& line, const std::string& sec
     Error(line.Number, "the group " + section + " is not named in [progman.groups]");
     return;
   }
-  const auto parts = ItemParts(entry);
+  const auto parts = QuotedFields(entry, ',');
   if (parts[0].empty()) {
     Error(line.Number, "the item of group " + group->second + " has no name");
     return;
@@ -915,18 +896,11 @@ InstallReport InstallHinfSection(const std::string& commandTail, const Installer
     return report;
   };
   // "<section> <mode> <path>": the path is the rest, blanks and all.
-  std::size_t at = commandTail.find_first_not_of(" \t");
-  auto word = [&]() {
-    if (at == std::string::npos) return std::string();
-    const auto end = commandTail.find_first_of(" \t", at);
-    std::string text = commandTail.substr(at, end == std::string::npos ? end : end - at);
-    at = end == std::string::npos ? end : commandTail.find_first_not_of(" \t", end);
-    return text;
-  };
-  const std::string sectionName = word();
-  const std::string mode = word();
-  std::string scriptText =
-      at == std::string::npos ? std::string() : Trimmed(commandTail.substr(at));
+  const QuotedField sectionWord = NextQuotedField(commandTail, 0, ' ');
+  const QuotedField modeWord = NextQuotedField(commandTail, sectionWord.End, ' ');
+  const std::string& sectionName = sectionWord.Text;
+  const std::string& mode = modeWord.Text;
+  std::string scriptText = Trimmed(commandTail.substr(modeWord.End));
   if (scriptText.size() >= 2 && scriptText.front() == '"' && scriptText.back() == '"')
     scriptText = scriptText.substr(1, scriptText.size() - 2);
   if (sectionName.empty() || !IsNumber(mode) || scriptText.empty()) {

@@ -10,12 +10,15 @@ namespace {
 
 constexpr std::size_t MaxRegistryBytes = 16 * 1024 * 1024;
 
-std::string Escaped(const std::string& text) {
-  std::string out;
+// The text in quotes with \\ and \" escaped. Built by appending: `"\"" + text` makes
+// GCC 12 warn wrongly (-Wrestrict) in optimised builds.
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
   for (const char c : text) {
     if (c == '\\' || c == '"') out += '\\';
     out += c;
   }
+  out += '"';
   return out;
 }
 
@@ -118,7 +121,7 @@ std::string RegistryFile::Text() const {
       else if (entry.Name.empty())
         lines.push_back("@=" + entry.Data);
       else
-        lines.push_back("\"" + Escaped(entry.Name) + "\"=" + entry.Data);
+        lines.push_back(Quoted(entry.Name).append("=").append(entry.Data));
     }
     lines.emplace_back();
   }
@@ -205,7 +208,7 @@ void RegistryFile::SetData(const std::string& key, const std::string& name,
 
 void RegistryFile::SetString(const std::string& key, const std::string& name,
                              const std::string& value) {
-  SetData(key, name, "\"" + Escaped(value) + "\"");
+  SetData(key, name, Quoted(value));
 }
 
 void RegistryFile::SetDword(const std::string& key, const std::string& name, std::uint32_t value) {
