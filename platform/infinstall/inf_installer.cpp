@@ -197,7 +197,8 @@ class Installation {
   void PlanSelfCopy();
   std::vector<fs::path> IconSizeFolders(const fs::path& folder) const;
   void PlanIcons(const std::vector<FileJob>& copies, const std::vector<FileJob>& deletions);
-  bool HasIcon(const std::string& iconName) const;
+  bool HasIcon(const std::string& iconName);
+  const std::vector<fs::path>& ThemeSizes();
   bool LoadRegistry();
   void PlanRegistry(const std::vector<std::string>& deleting,
                     const std::vector<std::string>& adding);
@@ -226,7 +227,9 @@ class Installation {
   std::map<std::string, std::string> uninstallsAdded_;            // lower-case program -> command
   std::map<std::string, std::string> groups_;                     // group key -> name
   std::set<std::string> iconsPlanned_;
+  std::optional<std::vector<fs::path>> themeSizes_;  // the size folders of the icon theme
   std::vector<Change> plan_;
+  std::map<std::string, std::string> copyTargets_;  // lower case -> as the copy is named
 };
 
 std::optional<std::string> Installation::StringsText(const std::string& key) const {
@@ -382,6 +385,8 @@ void Installation::Plan(Change change, int line) {
                     "; refused");
     return;
   }
+  if (change.What == Change::Copy)
+    copyTargets_.emplace(LowerAscii(change.Target.string()), change.Target.string());
   plan_.push_back(std::move(change));
 }
 
@@ -441,17 +446,18 @@ void Installation::PlanIcons(const std::vector<FileJob>& copies,
   for (const auto& job : deletions) {
     if (!isProgram(job.Name)) continue;
     const std::string icon = DesktopIconName(job.Name) + ".png";
-    for (const auto& size : IconSizeFolders(places_.IconsDir)) {
+    for (const auto& size : ThemeSizes()) {
       const fs::path file = size / "apps" / icon;
       std::error_code error;
       if (fs::exists(fs::symlink_status(file, error)))
         Plan({Change::Remove, file, places_.IconsDir, {}, {}});
     }
   }
+  const auto sourceSizes = IconSizeFolders(ResolveNoCase(scriptFolder_, {"icons"}));
   for (const auto& job : copies) {
     if (!isProgram(job.Name)) continue;
     const std::string stem = fs::path(job.Source).stem().string();
-    for (const auto& size : IconSizeFolders(ResolveNoCase(scriptFolder_, {"icons"}))) {
+    for (const auto& size : sourceSizes) {
       const fs::path source = ResolveNoCase(size, {stem + ".png"});
       std::error_code error;
       if (!fs::is_regular_file(source, error)) continue;
@@ -466,10 +472,15 @@ void Installation::PlanIcons(const std::vector<FileJob>& copies,
   }
 }
 
-bool Installation::HasIcon(const std::string& iconName) const {
+const std::vector<fs::path>& Installation::ThemeSizes() {
+  if (!themeSizes_) themeSizes_ = IconSizeFolders(places_.IconsDir);
+  return *themeSizes_;
+}
+
+bool Installation::HasIcon(const std::string& iconName) {
   if (iconsPlanned_.count(iconName)) return true;
   std::error_code error;
-  for (const auto& size : IconSizeFolders(places_.IconsDir))
+  for (const auto& size : ThemeSizes())
     if (fs::is_regular_file(size / "apps" / (iconName + ".png"), error)) return true;
   return false;
 }
@@ -626,9 +637,8 @@ std::optional<ProgramCall> Installation::CallOf(const std::string& command, std:
   const fs::path program = call->Program;
   // A program that this run is about to copy is named as the copy will be, in the letter
   // case of the folders it goes into.
-  for (const auto& change : plan_)
-    if (change.What == Change::Copy && SameNameNoCase(change.Target.string(), call->Program))
-      call->Program = change.Target.string();
+  if (const auto copy = copyTargets_.find(LowerAscii(call->Program)); copy != copyTargets_.end())
+    call->Program = copy->second;
   if (program.parent_path() == own) {
     if (!SameNameNoCase(program.filename().string(), places_.Program.filename().string())) {
       *why = program.filename().string() + " is not this installer and is not copied";
@@ -955,6 +965,8 @@ std::string FailureMessage(const std::string& commandTail, const InstallReport& 
     text += report.Errors[i] + "\n";
   if (report.Errors.size() > MaxShown)
     text += "... and " + std::to_string(report.Errors.size() - MaxShown) + " more (see the log)\n";
-  text += "\nNothing was changed.";
+  bool undone = true;
+  for (const auto& fault : report.Errors) undone = undone && fault.rfind("not undone:", 0) != 0;
+  text += undone ? "\nNothing was changed." : "\nSome changes could not be undone; see the log.";
   return text;
 }
