@@ -13,6 +13,7 @@
 #include "file_io.h"
 #include "inf_file.h"
 #include "inf_installer.h"
+#include "quoted_fields.h"
 #include "registry_file.h"
 #include "temp_folder.h"
 #include "unprivileged_user.h"
@@ -78,6 +79,38 @@ TEST(InfFile, SectionsJoinAndLinesContinue) {
   EXPECT_EQ(inf.Find("b")->Lines[0].Number, 6);
   EXPECT_EQ(inf.FirstValueOf("a", "k"), "1");
   EXPECT_EQ(inf.Find("missing"), nullptr);
+}
+
+TEST(QuotedFields, OneRuleForScriptFieldsMenuItemsAndCommandWords) {
+  struct Row {
+    const char* name;
+    std::string text;
+    char separator;
+    std::vector<std::string> fields;
+  };
+  const Row rows[] = {
+      {"a menu item: name and command",
+       R"(Almaquin,%24%\Progra~1\Almaquin\Almaquin.exe)",
+       ',',
+       {"Almaquin", R"(%24%\Progra~1\Almaquin\Almaquin.exe)"}},
+      {"blanks around fields go, quoted blanks stay", R"(  a b ," c " ,)", ',', {"a b", " c ", ""}},
+      {"a quoted separator is text", R"("a,b",c)", ',', {"a,b", "c"}},
+      {"doubled quote inside quotes", R"("say ""hi""",x)", ',', {R"(say "hi")", "x"}},
+      {"words: runs of blanks separate", "  prog \t a   \"b c\" ", ' ', {"prog", "a", "b c"}},
+      {"words: an empty text has none", "   ", ' ', {}},
+      {"fields: an empty text is one empty field", "", ',', {""}},
+      {"an unclosed quote runs to the end", R"(a,"b,c)", ',', {"a", "b,c"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(QuotedFields(row.text, row.separator), row.fields);
+  }
+  // The rest after a word, kept whole, as the rundll32 entry reads it.
+  const std::string command = R"(rundll32.exe setupapi.dll,Entry  Default 132 C:\a b.inf)";
+  const QuotedField first = NextQuotedField(command, 0, ' ');
+  const QuotedField second = NextQuotedField(command, first.End, ' ');
+  EXPECT_EQ(second.Text, "setupapi.dll,Entry");
+  EXPECT_EQ(command.substr(second.End), R"(  Default 132 C:\a b.inf)");
 }
 
 // ---------------------------------------------------------------- the drive's paths
