@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "quoted_fields.h"
 #include "windows_drive.h"
 
 namespace fs = std::filesystem;
@@ -14,28 +15,10 @@ void SkipBlanks(const std::string& text, std::size_t& at) {
   while (at < text.size() && IsBlank(text[at])) ++at;
 }
 
-// The next word: up to a blank, where double quotes group blanks into the word and are
-// dropped, as the Windows command-line rules have it ("" inside quotes is one quote).
 std::string NextWord(const std::string& text, std::size_t& at) {
-  SkipBlanks(text, at);
-  std::string word;
-  bool quoted = false;
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c == '"') {
-      if (quoted && at + 1 < text.size() && text[at + 1] == '"') {
-        word += '"';
-        ++at;
-      } else {
-        quoted = !quoted;
-      }
-    } else if (IsBlank(c) && !quoted) {
-      break;
-    } else {
-      word += c;
-    }
-  }
-  return word;
+  QuotedField word = NextQuotedField(text, at, ' ');
+  at = word.End;
+  return std::move(word.Text);
 }
 
 std::string BaseNameOf(const std::string& path) {

@@ -2,14 +2,16 @@
 
 namespace {
 
-std::string QuotedWord(const std::string& word) {
-  std::string out = "\"";
+// Appends rather than concatenates: `" " + word` makes GCC 12 warn wrongly (-Wrestrict)
+// in optimised builds.
+void AppendQuotedWord(std::string& out, const std::string& word) {
+  out += '"';
   for (const char c : word) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
     if (c == '%') out += '%';
     out += c;
   }
-  return out + "\"";
+  out += '"';
 }
 
 std::string Slug(const std::string& name) {
@@ -49,14 +51,16 @@ std::string DesktopStringValue(const std::string& text) {
 }
 
 std::string DesktopExecValue(const ProgramCall& call) {
-  std::string exec = QuotedWord(call.Program);
-  for (const auto& argument : call.Arguments) exec += " " + QuotedWord(argument);
+  std::string exec;
+  AppendQuotedWord(exec, call.Program);
+  for (const auto& argument : call.Arguments) {
+    exec += ' ';
+    AppendQuotedWord(exec, argument);
+  }
   return DesktopStringValue(exec);
 }
 
 std::string DesktopEntryText(const DesktopEntry& entry) {
-  // Appended piece by piece: chains of operator+ make GCC 12 warn wrongly (-Wrestrict) in
-  // optimised builds.
   std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
   auto line = [&text](const char* key, const std::string& value) {
     if (value.empty()) return;

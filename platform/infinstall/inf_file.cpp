@@ -1,6 +1,7 @@
 #include "inf_file.h"
 
 #include "file_io.h"
+#include "quoted_fields.h"
 #include "windows_drive.h"
 
 namespace {
@@ -33,49 +34,6 @@ std::string CodeOfLine(const std::string& line, bool& continues) {
   return line.substr(0, end);
 }
 
-// Splits at the separator outside quotes; quotes stay for the field reader.
-std::vector<std::string> SplitOutsideQuotes(const std::string& text, char separator,
-                                            std::size_t maxParts) {
-  std::vector<std::string> parts(1);
-  bool quoted = false;
-  for (const char c : text) {
-    if (c == '"') quoted = !quoted;
-    if (c == separator && !quoted && parts.size() < maxParts) {
-      parts.emplace_back();
-      continue;
-    }
-    parts.back() += c;
-  }
-  return parts;
-}
-
-std::string FieldOf(const std::string& raw) {
-  std::string field;
-  std::size_t kept = 0;  // length up to the last quoted or non-blank character
-  bool quoted = false;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    const char c = raw[i];
-    if (c == '"') {
-      if (quoted && i + 1 < raw.size() && raw[i + 1] == '"') {
-        field += '"';
-        ++i;
-        kept = field.size();
-      } else {
-        quoted = !quoted;
-      }
-      continue;
-    }
-    if (!quoted && IsBlank(c)) {
-      if (!field.empty()) field += c;
-      continue;
-    }
-    field += c;
-    kept = field.size();
-  }
-  field.resize(kept);
-  return field;
-}
-
 }  // namespace
 
 InfFile InfFile::Parse(const std::string& text) {
@@ -92,9 +50,7 @@ InfFile InfFile::Parse(const std::string& text) {
     while (start < code.size() && IsBlank(code[start])) ++start;
     if (start == code.size()) continue;
     if (code[start] == '[') {
-      const auto close = code.find(']', start);
-      const std::string name = FieldOf(code.substr(
-          start + 1, close == std::string::npos ? std::string::npos : close - start - 1));
+      const std::string name = NextQuotedField(code, start + 1, ']').Text;
       const auto [index, added] =
           inf.sectionOfName_.try_emplace(LowerAscii(name), inf.sections_.size());
       if (added) inf.sections_.push_back(InfSection{name, {}, {}});
@@ -105,15 +61,13 @@ InfFile InfFile::Parse(const std::string& text) {
 
     InfLine line;
     line.Number = number;
-    const auto keyAndValue = SplitOutsideQuotes(code, '=', 2);
     std::string values = code;
-    if (keyAndValue.size() == 2) {
+    if (const QuotedField key = NextQuotedField(code, 0, '='); key.End < code.size()) {
       line.HasKey = true;
-      line.Key = FieldOf(keyAndValue[0]);
-      values = keyAndValue[1];
+      line.Key = key.Text;
+      values = code.substr(key.End + 1);
     }
-    for (const auto& raw : SplitOutsideQuotes(values, ',', std::string::npos))
-      line.Fields.push_back(FieldOf(raw));
+    line.Fields = QuotedFields(values, ',');
     // "key =" has no value at all rather than one empty one.
     if (line.HasKey && line.Fields.size() == 1 && line.Fields[0].empty()) line.Fields.clear();
     if (line.HasKey) current->LinesOfKey[LowerAscii(line.Key)].push_back(current->Lines.size());

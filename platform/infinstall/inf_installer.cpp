@@ -18,6 +18,7 @@
 #include "desktop_entry.h"
 #include "file_io.h"
 #include "inf_file.h"
+#include "quoted_fields.h"
 #include "registry_file.h"
 #include "windows_drive.h"
 
@@ -74,26 +75,6 @@ std::string UninstallNameOf(const std::string& key) {
   if (below.size() <= tail.size() || !SameNameNoCase(below.substr(0, tail.size()), tail)) return {};
   const std::string name = below.substr(tail.size());
   return name.find('\\') == std::string::npos ? name : std::string();
-}
-
-// The parts of a setup.ini group item: "Name","command",... with quotes and blanks
-// around each part dropped.
-std::vector<std::string> ItemParts(const std::string& item) {
-  std::vector<std::string> parts(1);
-  bool quoted = false;
-  for (const char c : item) {
-    if (c == '"') {
-      quoted = !quoted;
-      continue;
-    }
-    if (c == ',' && !quoted) {
-      parts.emplace_back();
-      continue;
-    }
-    parts.back() += c;
-  }
-  for (auto& part : parts) part = Trimmed(part);
-  return parts;
 }
 
 std::string HexByte(unsigned char c) {
@@ -216,7 +197,8 @@ class Installation {
   void PlanSelfCopy();
   std::vector<fs::path> IconSizeFolders(const fs::path& folder) const;
   void PlanIcons(const std::vector<FileJob>& copies, const std::vector<FileJob>& deletions);
-  bool HasIcon(const std::string& iconName) const;
+  bool HasIcon(const std::string& iconName);
+  const std::vector<fs::path>& ThemeSizes();
   bool LoadRegistry();
   void PlanRegistry(const std::vector<std::string>& deleting,
                     const std::vector<std::string>& adding);
@@ -245,7 +227,9 @@ class Installation {
   std::map<std::string, std::string> uninstallsAdded_;            // lower-case program -> command
   std::map<std::string, std::string> groups_;                     // group key -> name
   std::set<std::string> iconsPlanned_;
+  std::optional<std::vector<fs::path>> themeSizes_;  // the size folders of the icon theme
   std::vector<Change> plan_;
+  std::map<std::string, std::string> copyTargets_;  // lower case -> as the copy is named
 };
 
 std::optional<std::string> Installation::StringsText(const std::string& key) const {
@@ -401,6 +385,8 @@ void Installation::Plan(Change change, int line) {
                     "; refused");
     return;
   }
+  if (change.What == Change::Copy)
+    copyTargets_.emplace(LowerAscii(change.Target.string()), change.Target.string());
   plan_.push_back(std::move(change));
 }
 
@@ -460,17 +446,18 @@ void Installation::PlanIcons(const std::vector<FileJob>& copies,
   for (const auto& job : deletions) {
     if (!isProgram(job.Name)) continue;
     const std::string icon = DesktopIconName(job.Name) + ".png";
-    for (const auto& size : IconSizeFolders(places_.IconsDir)) {
+    for (const auto& size : ThemeSizes()) {
       const fs::path file = size / "apps" / icon;
       std::error_code error;
       if (fs::exists(fs::symlink_status(file, error)))
         Plan({Change::Remove, file, places_.IconsDir, {}, {}});
     }
   }
+  const auto sourceSizes = IconSizeFolders(ResolveNoCase(scriptFolder_, {"icons"}));
   for (const auto& job : copies) {
     if (!isProgram(job.Name)) continue;
     const std::string stem = fs::path(job.Source).stem().string();
-    for (const auto& size : IconSizeFolders(ResolveNoCase(scriptFolder_, {"icons"}))) {
+    for (const auto& size : sourceSizes) {
       const fs::path source = ResolveNoCase(size, {stem + ".png"});
       std::error_code error;
       if (!fs::is_regular_file(source, error)) continue;
@@ -485,10 +472,15 @@ void Installation::PlanIcons(const std::vector<FileJob>& copies,
   }
 }
 
-bool Installation::HasIcon(const std::string& iconName) const {
+const std::vector<fs::path>& Installation::ThemeSizes() {
+  if (!themeSizes_) themeSizes_ = IconSizeFolders(places_.IconsDir);
+  return *themeSizes_;
+}
+
+bool Installation::HasIcon(const std::string& iconName) {
   if (iconsPlanned_.count(iconName)) return true;
   std::error_code error;
-  for (const auto& size : IconSizeFolders(places_.IconsDir))
+  for (const auto& size : ThemeSizes())
     if (fs::is_regular_file(size / "apps" / (iconName + ".png"), error)) return true;
   return false;
 }
@@ -645,9 +637,8 @@ std::optional<ProgramCall> Installation::CallOf(const std::string& command, std:
   const fs::path program = call->Program;
   // A program that this run is about to copy is named as the copy will be, in the letter
   // case of the folders it goes into.
-  for (const auto& change : plan_)
-    if (change.What == Change::Copy && SameNameNoCase(change.Target.string(), call->Program))
-      call->Program = change.Target.string();
+  if (const auto copy = copyTargets_.find(LowerAscii(call->Program)); copy != copyTargets_.end())
+    call->Program = copy->second;
   if (program.parent_path() == own) {
     if (!SameNameNoCase(program.filename().string(), places_.Program.filename().string())) {
       *why = program.filename().string() + " is not this installer and is not copied";
@@ -719,7 +710,7 @@ void Installation::PlanStartMenuLine(const InfLine& line, const std::string& sec
     Error(line.Number, "the group " + section + " is not named in [progman.groups]");
     return;
   }
-  const auto parts = ItemParts(entry);
+  const auto parts = QuotedFields(entry, ',');
   if (parts[0].empty()) {
     Error(line.Number, "the item of group " + group->second + " has no name");
     return;
@@ -915,18 +906,11 @@ InstallReport InstallHinfSection(const std::string& commandTail, const Installer
     return report;
   };
   // "<section> <mode> <path>": the path is the rest, blanks and all.
-  std::size_t at = commandTail.find_first_not_of(" \t");
-  auto word = [&]() {
-    if (at == std::string::npos) return std::string();
-    const auto end = commandTail.find_first_of(" \t", at);
-    std::string text = commandTail.substr(at, end == std::string::npos ? end : end - at);
-    at = end == std::string::npos ? end : commandTail.find_first_not_of(" \t", end);
-    return text;
-  };
-  const std::string sectionName = word();
-  const std::string mode = word();
-  std::string scriptText =
-      at == std::string::npos ? std::string() : Trimmed(commandTail.substr(at));
+  const QuotedField sectionWord = NextQuotedField(commandTail, 0, ' ');
+  const QuotedField modeWord = NextQuotedField(commandTail, sectionWord.End, ' ');
+  const std::string& sectionName = sectionWord.Text;
+  const std::string& mode = modeWord.Text;
+  std::string scriptText = Trimmed(commandTail.substr(modeWord.End));
   if (scriptText.size() >= 2 && scriptText.front() == '"' && scriptText.back() == '"')
     scriptText = scriptText.substr(1, scriptText.size() - 2);
   if (sectionName.empty() || !IsNumber(mode) || scriptText.empty()) {
@@ -981,6 +965,8 @@ std::string FailureMessage(const std::string& commandTail, const InstallReport& 
     text += report.Errors[i] + "\n";
   if (report.Errors.size() > MaxShown)
     text += "... and " + std::to_string(report.Errors.size() - MaxShown) + " more (see the log)\n";
-  text += "\nNothing was changed.";
+  bool undone = true;
+  for (const auto& fault : report.Errors) undone = undone && fault.rfind("not undone:", 0) != 0;
+  text += undone ? "\nNothing was changed." : "\nSome changes could not be undone; see the log.";
   return text;
 }

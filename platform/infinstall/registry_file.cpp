@@ -10,12 +10,15 @@ namespace {
 
 constexpr std::size_t MaxRegistryBytes = 16 * 1024 * 1024;
 
-std::string Escaped(const std::string& text) {
-  std::string out;
+// The text in quotes with \\ and \" escaped. Built by appending: `"\"" + text` makes
+// GCC 12 warn wrongly (-Wrestrict) in optimised builds.
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
   for (const char c : text) {
     if (c == '\\' || c == '"') out += '\\';
     out += c;
   }
+  out += '"';
   return out;
 }
 
@@ -37,15 +40,14 @@ std::optional<std::string> QuotedAt(const std::string& text, std::size_t& at) {
   return std::nullopt;
 }
 
-bool IsHeader(const std::string& line) {
-  return line == "REGEDIT4" || line == "Windows Registry Editor Version 5.00";
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
 }
 
-// "A\B" lies within "A" (and is "A" itself), "AB" does not.
-bool IsWithinKey(const std::string& key, const std::string& parent) {
-  if (key.size() < parent.size()) return false;
-  if (!SameNameNoCase(key.substr(0, parent.size()), parent)) return false;
-  return key.size() == parent.size() || key[parent.size()] == '\\';
+bool IsHeader(const std::string& line) {
+  return line == "REGEDIT4" || line == "Windows Registry Editor Version 5.00";
 }
 
 }  // namespace
@@ -89,7 +91,7 @@ RegistryFile RegistryFile::FromText(const std::string& text, const std::string& 
     } else {
       entry.Data = line;
     }
-    current->Entries.push_back(std::move(entry));
+    AddEntry(*current, std::move(entry));
   }
   return registry;
 }
@@ -110,24 +112,44 @@ std::string RegistryFile::Text() const {
     lines.emplace_back();
   }
   for (const auto& key : keys_) {
+    if (key.Deleted) continue;
     lines.push_back("[" + key.Name + "]");
     for (const auto& entry : key.Entries) {
+      if (entry.Deleted) continue;
       if (!entry.IsValue)
         lines.push_back(entry.Data);
       else if (entry.Name.empty())
         lines.push_back("@=" + entry.Data);
       else
-        lines.push_back("\"" + Escaped(entry.Name) + "\"=" + entry.Data);
+        lines.push_back(Quoted(entry.Name).append("=").append(entry.Data));
     }
     lines.emplace_back();
   }
   return JoinLinesCrLf(lines);
 }
 
+void RegistryFile::AddEntry(Key& key, Entry entry) {
+  if (entry.IsValue) {
+    const auto [at, added] =
+        key.ValueOfName.try_emplace(LowerAscii(entry.Name), key.Entries.size());
+    if (!added) {
+      // A second line for a value: the last one counts, as the registry editor does.
+      key.Entries[at->second].Data = std::move(entry.Data);
+      return;
+    }
+    ++key.LiveValues;
+  }
+  key.Entries.push_back(std::move(entry));
+}
+
+const RegistryFile::Entry* RegistryFile::Key::FindValue(const std::string& name) const {
+  const auto found = ValueOfName.find(LowerAscii(name));
+  return found == ValueOfName.end() ? nullptr : &Entries[found->second];
+}
+
 RegistryFile::Key* RegistryFile::FindKey(const std::string& key) {
-  for (auto& candidate : keys_)
-    if (SameNameNoCase(candidate.Name, key)) return &candidate;
-  return nullptr;
+  const auto found = keyOfName_.find(LowerAscii(key));
+  return found == keyOfName_.end() ? nullptr : &keys_[found->second];
 }
 
 const RegistryFile::Key* RegistryFile::FindKey(const std::string& key) const {
@@ -135,8 +157,9 @@ const RegistryFile::Key* RegistryFile::FindKey(const std::string& key) const {
 }
 
 RegistryFile::Key& RegistryFile::KeyFor(const std::string& key) {
-  if (Key* found = FindKey(key)) return *found;
-  return keys_.emplace_back(Key{key, {}});
+  const auto [at, added] = keyOfName_.try_emplace(LowerAscii(key), keys_.size());
+  if (added) keys_.push_back(Key{key, false, {}, {}, 0});
+  return keys_[at->second];
 }
 
 bool RegistryFile::HasKey(const std::string& key) const {
@@ -145,28 +168,32 @@ bool RegistryFile::HasKey(const std::string& key) const {
 
 std::optional<std::string> RegistryFile::StringValue(const std::string& key,
                                                      const std::string& name) const {
-  if (const Key* found = FindKey(key))
-    for (const auto& entry : found->Entries)
-      if (entry.IsValue && SameNameNoCase(entry.Name, name)) {
-        std::size_t at = 0;
-        if (entry.Data.empty() || entry.Data[0] != '"') return std::nullopt;
-        return QuotedAt(entry.Data, at);
-      }
-  return std::nullopt;
+  const Key* found = FindKey(key);
+  const Entry* entry = found ? found->FindValue(name) : nullptr;
+  if (entry == nullptr || entry->Data.empty() || entry->Data[0] != '"') return std::nullopt;
+  std::size_t at = 0;
+  return QuotedAt(entry->Data, at);
 }
 
 std::vector<std::string> RegistryFile::StringValueNames(const std::string& key) const {
   std::vector<std::string> names;
   if (const Key* found = FindKey(key))
     for (const auto& entry : found->Entries)
-      if (entry.IsValue && !entry.Data.empty() && entry.Data[0] == '"') names.push_back(entry.Name);
+      if (entry.IsValue && !entry.Deleted && !entry.Data.empty() && entry.Data[0] == '"')
+        names.push_back(entry.Name);
   return names;
 }
 
 std::vector<std::string> RegistryFile::KeysWithin(const std::string& key) const {
+  // The key itself, then the names that start with "key\": in the order of the index they
+  // are one run, up to "key]" (']' follows '\').
   std::vector<std::string> found;
-  for (const auto& candidate : keys_)
-    if (IsWithinKey(candidate.Name, key)) found.push_back(candidate.Name);
+  const std::string lower = LowerAscii(key);
+  if (const auto self = keyOfName_.find(lower); self != keyOfName_.end())
+    found.push_back(keys_[self->second].Name);
+  for (auto at = keyOfName_.lower_bound(lower + "\\"), end = keyOfName_.lower_bound(lower + "]");
+       at != end; ++at)
+    found.push_back(keys_[at->second].Name);
   return found;
 }
 
@@ -176,18 +203,12 @@ void RegistryFile::CreateKey(const std::string& key) {
 
 void RegistryFile::SetData(const std::string& key, const std::string& name,
                            const std::string& data) {
-  Key& target = KeyFor(key);
-  for (auto& entry : target.Entries)
-    if (entry.IsValue && SameNameNoCase(entry.Name, name)) {
-      entry.Data = data;
-      return;
-    }
-  target.Entries.push_back(Entry{true, name, data});
+  AddEntry(KeyFor(key), Entry{true, false, name, data});
 }
 
 void RegistryFile::SetString(const std::string& key, const std::string& name,
                              const std::string& value) {
-  SetData(key, name, "\"" + Escaped(value) + "\"");
+  SetData(key, name, Quoted(value));
 }
 
 void RegistryFile::SetDword(const std::string& key, const std::string& name, std::uint32_t value) {
@@ -197,30 +218,36 @@ void RegistryFile::SetDword(const std::string& key, const std::string& name, std
 }
 
 bool RegistryFile::HasValue(const std::string& key, const std::string& name) const {
-  if (const Key* found = FindKey(key))
-    for (const auto& entry : found->Entries)
-      if (entry.IsValue && SameNameNoCase(entry.Name, name)) return true;
-  return false;
+  const Key* found = FindKey(key);
+  return found != nullptr && found->FindValue(name) != nullptr;
 }
 
 bool RegistryFile::DeleteValue(const std::string& key, const std::string& name) {
   Key* found = FindKey(key);
   if (found == nullptr) return false;
-  auto& entries = found->Entries;
-  const auto gone = std::remove_if(entries.begin(), entries.end(), [&](const Entry& entry) {
-    return entry.IsValue && SameNameNoCase(entry.Name, name);
-  });
-  const bool deleted = gone != entries.end();
-  entries.erase(gone, entries.end());
-  if (deleted && entries.empty()) keys_.erase(keys_.begin() + (found - keys_.data()));
-  return deleted;
+  const auto value = found->ValueOfName.find(LowerAscii(name));
+  if (value == found->ValueOfName.end()) return false;
+  found->Entries[value->second].Deleted = true;
+  found->ValueOfName.erase(value);
+  if (--found->LiveValues == 0) {
+    bool other = false;  // lines of other kinds keep the key
+    for (const auto& entry : found->Entries) other = other || !entry.Deleted;
+    if (!other) DeleteKey(key);
+  }
+  return true;
 }
 
 bool RegistryFile::DeleteKey(const std::string& key) {
-  const auto before = keys_.size();
-  keys_.erase(
-      std::remove_if(keys_.begin(), keys_.end(),
-                     [&](const Key& candidate) { return IsWithinKey(candidate.Name, key); }),
-      keys_.end());
-  return keys_.size() != before;
+  const std::string lower = LowerAscii(key);
+  bool deleted = false;
+  auto drop = [&](std::map<std::string, std::size_t>::iterator at) {
+    keys_[at->second].Deleted = true;
+    deleted = true;
+    return keyOfName_.erase(at);
+  };
+  if (const auto self = keyOfName_.find(lower); self != keyOfName_.end()) drop(self);
+  for (auto at = keyOfName_.lower_bound(lower + "\\");
+       at != keyOfName_.end() && at->first < lower + "]";)
+    at = drop(at);
+  return deleted;
 }

@@ -4,12 +4,16 @@
 // \" escaped, @= for the key's default value, dword:0000002a for numbers. Key and value
 // names are matched without regard to letter case. Lines that are not understood (other
 // value kinds, comments) are kept as they stand, so nothing written by hand is lost.
+// Keys and values are indexed, so reading a file and each look-up or change take time in
+// proportion to the text, not to the square of the number of keys.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class RegistryFile {
@@ -45,20 +49,27 @@ class RegistryFile {
  private:
   struct Entry {
     bool IsValue = false;
+    bool Deleted = false;
     std::string Name;  // value name ("" for the default value)
     std::string Data;  // what follows the '=' of a value, or the whole line of another kind
   };
   struct Key {
     std::string Name;
+    bool Deleted = false;
     std::vector<Entry> Entries;
+    std::unordered_map<std::string, std::size_t> ValueOfName;  // lower-case name -> entry
+    std::size_t LiveValues = 0;
+    const Entry* FindValue(const std::string& name) const;
   };
 
   Key* FindKey(const std::string& key);
   const Key* FindKey(const std::string& key) const;
   Key& KeyFor(const std::string& key);
   void SetData(const std::string& key, const std::string& name, const std::string& data);
+  static void AddEntry(Key& key, Entry entry);
 
   std::string header_ = "REGEDIT4";
-  std::vector<std::string> preamble_;  // lines before the first key
-  std::vector<Key> keys_;
+  std::vector<std::string> preamble_;             // lines before the first key
+  std::vector<Key> keys_;                         // in file order; deleted ones are only marked
+  std::map<std::string, std::size_t> keyOfName_;  // lower-case name -> live key, in order
 };

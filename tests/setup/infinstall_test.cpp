@@ -1,6 +1,7 @@
 // The INF installer of this platform: reading scripts, the drive's paths, the registry
 // file, desktop entries, command lines, and sections run against a temporary drive.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -12,8 +13,10 @@
 #include "file_io.h"
 #include "inf_file.h"
 #include "inf_installer.h"
+#include "quoted_fields.h"
 #include "registry_file.h"
 #include "temp_folder.h"
+#include "unprivileged_user.h"
 #include "windows_drive.h"
 
 namespace fs = std::filesystem;
@@ -76,6 +79,38 @@ TEST(InfFile, SectionsJoinAndLinesContinue) {
   EXPECT_EQ(inf.Find("b")->Lines[0].Number, 6);
   EXPECT_EQ(inf.FirstValueOf("a", "k"), "1");
   EXPECT_EQ(inf.Find("missing"), nullptr);
+}
+
+TEST(QuotedFields, OneRuleForScriptFieldsMenuItemsAndCommandWords) {
+  struct Row {
+    const char* name;
+    std::string text;
+    char separator;
+    std::vector<std::string> fields;
+  };
+  const Row rows[] = {
+      {"a menu item: name and command",
+       R"(Almaquin,%24%\Progra~1\Almaquin\Almaquin.exe)",
+       ',',
+       {"Almaquin", R"(%24%\Progra~1\Almaquin\Almaquin.exe)"}},
+      {"blanks around fields go, quoted blanks stay", R"(  a b ," c " ,)", ',', {"a b", " c ", ""}},
+      {"a quoted separator is text", R"("a,b",c)", ',', {"a,b", "c"}},
+      {"doubled quote inside quotes", R"("say ""hi""",x)", ',', {R"(say "hi")", "x"}},
+      {"words: runs of blanks separate", "  prog \t a   \"b c\" ", ' ', {"prog", "a", "b c"}},
+      {"words: an empty text has none", "   ", ' ', {}},
+      {"fields: an empty text is one empty field", "", ',', {""}},
+      {"an unclosed quote runs to the end", R"(a,"b,c)", ',', {"a", "b,c"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(QuotedFields(row.text, row.separator), row.fields);
+  }
+  // The rest after a word, kept whole, as the rundll32 entry reads it.
+  const std::string command = R"(rundll32.exe setupapi.dll,Entry  Default 132 C:\a b.inf)";
+  const QuotedField first = NextQuotedField(command, 0, ' ');
+  const QuotedField second = NextQuotedField(command, first.End, ' ');
+  EXPECT_EQ(second.Text, "setupapi.dll,Entry");
+  EXPECT_EQ(command.substr(second.End), R"(  Default 132 C:\a b.inf)");
 }
 
 // ---------------------------------------------------------------- the drive's paths
@@ -454,6 +489,29 @@ TEST_F(Installer, AStepThatFailsUndoesEveryChangeBeforeIt) {
   EXPECT_EQ(Tree(), before);
   EXPECT_NE(FailureMessage("Install", report).find(DesktopFileName("menu", {"Prog", "Prog"})),
             std::string::npos);
+}
+
+TEST_F(Installer, AnUnreadableRegistryFileStopsTheRunBeforeAnyChange) {
+  root.Write("source/prog.exe", "program");
+  Script(FullScript);
+  fs::create_directories(places.DriveRoot / "windows");
+  root.Write("drive_c/windows/registry.reg", "REGEDIT4\r\n");
+  // Everything else open to anyone, so that only the registry file stops an unprivileged
+  // user (root reads anything).
+  for (const auto& entry : fs::recursive_directory_iterator(root.Dir()))
+    fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(root.Dir(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(RegistryFileOf(places.DriveRoot), fs::perms::none);
+  const auto before = Tree();
+  InstallReport report;
+  {
+    const UnprivilegedUser user;
+    if (::geteuid() == 0 && !user.Active()) GTEST_SKIP() << "cannot act as an unprivileged user";
+    report = Run("Install");
+  }
+  ASSERT_EQ(report.Errors.size(), 1u);
+  EXPECT_NE(report.Errors[0].find("registry.reg"), std::string::npos) << report.Errors[0];
+  EXPECT_EQ(Tree(), before);
 }
 
 TEST(InstallerMessages, NameTheFaultAndShowControlCharactersEscaped) {

@@ -227,4 +227,14 @@ TEST_F(EndToEnd, AMissingDataFileFailsTheInstallerAndInstallsNothing) {
   EXPECT_NE(ReadLog().find("full.jpg"), std::string::npos);
 }
 
+TEST_F(EndToEnd, WithoutQuestionsTheInstallersFailureIsSetupsFailure) {
+  fs::remove(root.File("my dist/full.jpg"));
+  EXPECT_EQ(InstallWithoutQuestions({"usa"}, ExeDir, SystemDir, DriveRoot().string()), 1);
+  EXPECT_FALSE(fs::exists(program));
+  root.Write("my dist/full.jpg", "content of full.jpg");
+  EXPECT_EQ(InstallWithoutQuestions({"usa"}, ExeDir, SystemDir, DriveRoot().string()), 0);
+  EXPECT_TRUE(fs::exists(program / "Almaquin.exe"));
+  EXPECT_EQ(InstalledProgramPath(DriveRoot().string()), (program / "Almaquin.exe").string());
+}
+
 }  // namespace

@@ -267,6 +267,43 @@ class SetupFormTest : public QObject {
     QVERIFY(scene.started.empty());
   }
 
+  // With a display, a failed run of the installer stays open in a message window until
+  // someone reads it; without one it only reports and ends.
+  void aFailedInstallerRunWaitsInAWindowWhenThereIsADisplay() {
+    TempFolder user, source;
+    source.Write("x.inf",
+                 "[Version]\r\nSignature=\"$Chicago$\"\r\n[Go]\r\nCopyFiles=F\r\n"
+                 "[DestinationDirs]\r\nF=24\r\n[F]\r\nfull.jpg\r\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(user.File("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       QString::fromStdString(user.File("config")));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const QString installer = QStringLiteral(ALMAQUIN_SYSTEM_DIR "/setupapi.dll");
+    const QStringList arguments{"InstallHinfSection",
+                                QString::fromStdString("Go 132 " + source.File("x.inf"))};
+    for (const bool display : {false, true}) {
+      if (display)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+      else
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+      QProcess process;
+      process.setProcessEnvironment(environment);
+      process.start(installer, arguments);
+      QVERIFY(process.waitForStarted());
+      const bool ended = process.waitForFinished(display ? 1500 : 30000);
+      QCOMPARE(ended, !display);
+      if (display) {
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+      } else {
+        QCOMPARE(process.exitCode(), 1);
+      }
+      QVERIFY(QString::fromLocal8Bit(process.readAllStandardError()).contains("full.jpg"));
+    }
+  }
+
   // "./almaquin.sh run" installs through Setup without questions; a copy of the
   // distribution folder in a folder with blanks and '&' installs just the same, and the
   // installed calendar's menu entry uninstalls it when that copy is long gone.

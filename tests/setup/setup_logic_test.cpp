@@ -335,3 +335,27 @@ TEST_F(InstallStep, AReadOnlyFolderGetsNothingAndLeavesNoTemporaryFile) {
 }
 
 }  // namespace
+
+TEST_F(InstallStep, WithoutQuestionsAWrongCommandLineOrNoInstallerWritesNothing) {
+  TempFolder system;  // no installer in it
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    int code;
+  };
+  const Row rows[] = {
+      {"no country", {}, 2},
+      {"an unknown country", {"france"}, 2},
+      {"an unknown option", {"usa", "--silent"}, 2},
+      {"one option too many", {"usa", "--autostart", "--autostart"}, 2},
+      {"no installer in the system directory", {"other"}, 1},
+      {"no installer, with autostart", {"usa", "--autostart"}, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(InstallWithoutQuestions(row.arguments, dist.Dir(), system.Dir(), drive.Dir()),
+              row.code);
+    EXPECT_TRUE(std::filesystem::is_empty(dist.Dir()));
+    EXPECT_TRUE(std::filesystem::is_empty(drive.Dir()));
+  }
+}
