@@ -20,7 +20,9 @@ struct Loaded {
   std::vector<MRec> Moveables;
 };
 
+// Ordinal 0 is no rule, whatever the weekday and month.
 bool SameRule(const DstRule& a, const DstRule& b) {
+  if (a.Ordinal == 0 || b.Ordinal == 0) return a.Ordinal == b.Ordinal;
   return a.Ordinal == b.Ordinal && a.Weekday == b.Weekday && a.Month == b.Month;
 }
 
