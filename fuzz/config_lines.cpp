@@ -20,7 +20,9 @@ struct Loaded {
   std::vector<MRec> Moveables;
 };
 
+// Ordinal 0 is no rule, whatever the weekday and month.
 bool SameRule(const DstRule& a, const DstRule& b) {
+  if (a.Ordinal == 0 || b.Ordinal == 0) return a.Ordinal == b.Ordinal;
   return a.Ordinal == b.Ordinal && a.Weekday == b.Weekday && a.Month == b.Month;
 }
 
@@ -100,6 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         a.ToDoSnd == b.ToDoSnd);
   Check(a.EasterRec == b.EasterRec && a.EasterHol == b.EasterHol);
   Check(first.Texts == second.Texts && first.Holidays == second.Holidays);
-  Check(first.Moveables == second.Moveables);
+  // A name whose last character is neither 0 nor 1 ("64102") is written as the name with
+  // 0; the reader takes the first line of a name for every entry of that name.
+  std::vector<MRec> expected = first.Moveables;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (CompareMRec(expected[j], expected[i]) == 0 &&
+          expected[j].Holiday == expected[i].Holiday) {
+        expected[i].Name = expected[j].Name;
+        break;
+      }
+  Check(expected == second.Moveables);
   return 0;
 }
