@@ -1,5 +1,5 @@
 // The installer script reader on any text, with the look-ups the installer makes of it:
-// every section it reports is found again by its name, and every keyed line's fields
+// every section it finds is found again by its own name, and every keyed line's fields
 // are what ValuesOf gives for that section and key.
 #include <cstdint>
 #include <cstdlib>
@@ -16,13 +16,22 @@ void Check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const InfFile inf = InfFile::Parse(std::string(reinterpret_cast<const char*>(data), size));
-  for (const InfSection& section : inf.Sections()) {
-    Check(inf.Find(section.Name) == &section);  // sections of one name are joined
-    for (const InfLine& line : section.Lines) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const InfFile inf = InfFile::Parse(text);
+  // The reader keeps no list of its sections: look up every name the text seems to
+  // open, and whatever is found must be found again by its own name.
+  for (std::size_t open = text.find('['); open != std::string::npos;
+       open = text.find('[', open + 1)) {
+    const std::size_t close = text.find(']', open);
+    if (close == std::string::npos) break;
+    const InfSection* section = inf.Find(text.substr(open + 1, close - open - 1));
+    if (section == nullptr) continue;
+    Check(inf.Find(section->Name) == section);  // sections of one name are joined
+    for (const InfLine& line : section->Lines) {
       if (!line.HasKey) continue;
-      const std::string first = inf.FirstValueOf(section.Name, line.Key);
-      const auto values = inf.ValuesOf(section.Name, line.Key);
+      Check(inf.HasKey(section->Name, line.Key));
+      const std::string first = inf.FirstValueOf(section->Name, line.Key);
+      const auto values = inf.ValuesOf(section->Name, line.Key);
       Check(values.size() >= line.Fields.size());
       Check(first.empty() || !values.empty());
     }
