@@ -17,6 +17,9 @@ int PixelsOfPoints(int points) {
 QFont TahomaOfPoints(int points) {
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(PixelsOfPoints(points));
+  // Said outright, so that a control given this font inside a bold group box is not
+  // bold: a weight left unset is taken from the parent.
+  font.setWeight(QFont::Normal);
   return font;
 }
 
