@@ -13,7 +13,6 @@
 
 #include "config_file.h"
 #include "dialog_support.h"
-#include "form_support.h"
 #include "year_tables.h"
 
 class QCheckBox;

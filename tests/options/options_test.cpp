@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "config_file.h"
+#include "form_support.h"
 #include "moveable_editor.h"
 #include "options_dialog.h"
 #include "temp_folder.h"
