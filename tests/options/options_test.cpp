@@ -1,5 +1,6 @@
 // The Options dialog and the moveable-recurrence editor, driven as the user drives them,
 // with the configuration file in a temporary folder.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -12,6 +13,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <clocale>
 #include <filesystem>
@@ -1095,6 +1097,27 @@ class OptionsTest : public QObject {
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(session.File(), bytes);
     QCOMPARE(session.Names(), QStringList{"Almaquin.ini"});
+  }
+
+  // The real message box of the dialogs, not a hook: wide enough for "Delete Recurrences".
+  void messageBoxShowsItsWholeTitle() {
+    int width = 0;
+    QString title;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box == nullptr) return;
+      watch.stop();
+      width = box->width();
+      title = box->windowTitle();
+      box->close();
+    });
+    watch.start();
+    ShowMessage(DialogHooks{}, nullptr, QMessageBox::Warning, QStringLiteral("Delete Recurrences"),
+                QStringLiteral("No day selected"));
+    QCOMPARE(title, QStringLiteral("Delete Recurrences"));
+    QVERIFY2(width >= TitleFitWidth(title), qPrintable(QString::number(width)));
   }
 };
 
