@@ -50,8 +50,8 @@ void CenterOverOwner(QWidget* window, const QWidget* owner) {
   }
   owner = owner->window();
   QRect frame = window->frameGeometry();
-  // Before a window is first shown its frame is not known yet: it gets the one its
-  // owner has, from the same window manager.
+  // A hidden window's frame is not known (not yet drawn, or dropped when the window
+  // changed owner): it gets the one its owner has, from the same window manager.
   if (!window->isVisible()) {
     const QRect ownerFrame = owner->frameGeometry();
     const QRect ownerClient = owner->geometry();
