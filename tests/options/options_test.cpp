@@ -228,8 +228,8 @@ bool IsRed(QWidget* control) {
          control->palette().color(QPalette::ButtonText) == QColor(Qt::red);
 }
 
-// The columns of a layout table. An empty geometry leaves the place to the page control;
-// a size of 0 x 0 leaves the size to the text (auto-sized labels): only the place counts.
+// The columns of a layout table. A null geometry leaves the place to the page control;
+// a Place leaves the size to the text (auto-sized labels): only the place counts.
 void LayoutColumns() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("parent");
@@ -239,6 +239,10 @@ void LayoutColumns() {
   QTest::addColumn<QString>("font");
   QTest::addColumn<bool>("red");
   QTest::addColumn<QStringList>("items");
+}
+
+QRect Place(int x, int y) {
+  return QRect(x, y, -1, -1);
 }
 
 struct LayoutRow {
@@ -270,7 +274,7 @@ void CheckLayoutRow(QWidget* form) {
   auto* control = form->findChild<QWidget*>(name);
   QVERIFY2(control != nullptr, qPrintable(name));
   QCOMPARE(control->parentWidget()->objectName(), parent);
-  if (!geometry.isNull() && geometry.size().isEmpty())
+  if (geometry.width() < 0)
     QCOMPARE(control->pos(), geometry.topLeft());
   else if (!geometry.isNull())
     QCOMPARE(control->geometry(), geometry);
@@ -303,35 +307,35 @@ std::vector<LayoutRow> DialogRows() {
   AddRow({"Panel1", "PagesDlg", {0, 0, 431, 382}, "", 8});
   AddRow({"PageControl1", "Panel1", {5, 5, 421, 372}, "", 8});
   AddRow({"Panel2", "PagesDlg", {0, 382, 431, 30}, "", 8});
-  AddRow({"Label16", "Panel2", {8, 8, 0, 0}, "Restart Almaquin to see the changes", 8});
+  AddRow({"Label16", "Panel2", Place(8, 8), "Restart Almaquin to see the changes", 8});
   AddRow({"OKBtn", "Panel2", {268, 2, 75, 25}, "Ok", 8});
   AddRow({"CancelBtn", "Panel2", {348, 2, 75, 25}, "Cancel", 8});
 
   AddRow({"TabSheet1", "qt_tabwidget_stackedwidget", page, "Location", 2});
   AddRow({"GroupBox1", "TabSheet1", {8, 8, 193, 57}, "Latitude", 2});
   AddRow({"Edit1", "GroupBox1", {12, 22, 89, 22}, "", 2});
-  AddRow({"Label1", "GroupBox1", {104, 24, 0, 0}, "°", 2});
+  AddRow({"Label1", "GroupBox1", Place(104, 24), "°", 2});
   AddRow({"ComboBox1", "GroupBox1", {116, 22, 50, 22}, "", 2, "Tahoma 11", false, {"N", "S"}});
   AddRow({"GroupBox2", "TabSheet1", {208, 8, 193, 57}, "Longitude", 2});
   AddRow({"Edit2", "GroupBox2", {12, 22, 89, 22}, "", 2});
-  AddRow({"Label2", "GroupBox2", {104, 24, 0, 0}, "°", 2});
+  AddRow({"Label2", "GroupBox2", Place(104, 24), "°", 2});
   AddRow({"ComboBox2", "GroupBox2", {116, 22, 50, 22}, "", 2, "Tahoma 11", false, {"E", "W"}});
   AddRow({"GroupBox3", "TabSheet1", {8, 72, 393, 57}, "Time zone", 2});
-  AddRow({"Label3", "GroupBox3", {12, 26, 0, 0}, "Offset from GMT:", 2});
+  AddRow({"Label3", "GroupBox3", Place(12, 26), "Offset from GMT:", 2});
   AddRow({"Edit3", "GroupBox3", {112, 22, 41, 22}, "", 2});
   AddRow({"UpDown1", "GroupBox3", {153, 22, 16, 22}, "", 2});
-  AddRow({"Label4", "GroupBox3", {176, 26, 0, 0}, "hours", 2});
+  AddRow({"Label4", "GroupBox3", Place(176, 26), "hours", 2});
   AddRow({"GroupBox4", "TabSheet1", {8, 136, 393, 113}, "Daylight saving", 2});
   AddRow({"CheckBox14", "GroupBox4", {12, 20, 120, 18}, "Enabled", 2});
-  AddRow({"Label5", "GroupBox4", {12, 52, 0, 0}, "Begin:", 2});
+  AddRow({"Label5", "GroupBox4", Place(12, 52), "Begin:", 2});
   AddRow({"ComboBox3", "GroupBox4", {56, 48, 60, 22}, "", 2, "Tahoma 11", false, Ordinals});
   AddRow({"ComboBox4", "GroupBox4", {120, 48, 60, 22}, "", 2, "Tahoma 11", false, Weekdays});
-  AddRow({"Label6", "GroupBox4", {186, 52, 0, 0}, "of", 2});
+  AddRow({"Label6", "GroupBox4", Place(186, 52), "of", 2});
   AddRow({"ComboBox5", "GroupBox4", {204, 48, 60, 22}, "", 2, "Tahoma 11", false, Months});
-  AddRow({"Label7", "GroupBox4", {12, 82, 0, 0}, "End:", 2});
+  AddRow({"Label7", "GroupBox4", Place(12, 82), "End:", 2});
   AddRow({"ComboBox6", "GroupBox4", {56, 78, 60, 22}, "", 2, "Tahoma 11", false, Ordinals});
   AddRow({"ComboBox7", "GroupBox4", {120, 78, 60, 22}, "", 2, "Tahoma 11", false, Weekdays});
-  AddRow({"Label8", "GroupBox4", {186, 82, 0, 0}, "of", 2});
+  AddRow({"Label8", "GroupBox4", Place(186, 82), "of", 2});
   AddRow({"ComboBox8", "GroupBox4", {204, 78, 60, 22}, "", 2, "Tahoma 11", false, Months});
 
   AddRow({"TabSheet2", "qt_tabwidget_stackedwidget", page, "Sounds", 3});
@@ -352,7 +356,7 @@ std::vector<LayoutRow> DialogRows() {
   AddRow({"ComboBox9", "TabSheet3", {8, 8, 150, 22}, "", 4, "Tahoma 11", false, MonthNames});
   AddRow({"ListBox1", "TabSheet3", {8, 36, 150, 132}, "", 4, "Tahoma 11", false, DayItems()});
   AddRow({"GroupBox9", "TabSheet3", {166, 2, 239, 250}, "1 January", 4, "Tahoma 12 bold"});
-  AddRow({"Label9", "GroupBox9", {12, 24, 0, 0}, "Recurrences :", 4});
+  AddRow({"Label9", "GroupBox9", Place(12, 24), "Recurrences :", 4});
   AddRow({"Memo1", "GroupBox9", {12, 42, 215, 170}, "", 4});
   AddRow({"CheckBox1", "GroupBox9", {12, 220, 120, 18}, "Holiday", 4, "Tahoma 11", true});
 
@@ -362,10 +366,10 @@ std::vector<LayoutRow> DialogRows() {
   AddRow({"Button2", "TabSheet5", {322, 40, 75, 25}, "Remove", 5});
   AddRow({"Button3", "TabSheet5", {322, 72, 75, 25}, "Edit...", 5});
   AddRow({"GroupBox10", "TabSheet5", {8, 164, 397, 170}, "Easter related", 5});
-  AddRow({"Label10", "GroupBox10", {12, 20, 0, 0}, "Recurrence", 5});
-  AddRow({"Label11", "GroupBox10", {150, 20, 0, 0}, "Holiday", 5, "Tahoma 11", true});
-  AddRow({"Label12", "GroupBox10", {210, 20, 0, 0}, "Recurrence", 5});
-  AddRow({"Label13", "GroupBox10", {348, 20, 0, 0}, "Holiday", 5, "Tahoma 11", true});
+  AddRow({"Label10", "GroupBox10", Place(12, 20), "Recurrence", 5});
+  AddRow({"Label11", "GroupBox10", Place(150, 20), "Holiday", 5, "Tahoma 11", true});
+  AddRow({"Label12", "GroupBox10", Place(210, 20), "Recurrence", 5});
+  AddRow({"Label13", "GroupBox10", Place(348, 20), "Holiday", 5, "Tahoma 11", true});
   AddRow({"Bevel1", "GroupBox10", {197, 18, 4, 144}, "", 5});
   // The Easter-related days: left column bits 0-5, right column bits 6-11, each holiday
   // box on its day's row.
