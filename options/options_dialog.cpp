@@ -45,17 +45,38 @@ QString NameIn(const std::array<std::string_view, N>& table, int index) {
   return QString::fromLatin1(table[index].data(), static_cast<qsizetype>(table[index].size()));
 }
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
-  auto* label = new QLabel(text, parent);
+// Every control carries its designer name, as the main window's do.
+template <class Control>
+Control* Named(Control* control, const char* name) {
+  control->setObjectName(QLatin1String(name));
+  return control;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
+  auto* label = Named(new QLabel(text, parent), name);
   label->move(x, y);
   label->adjustSize();
   return label;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const QRect& geometry) {
-  auto* edit = new QLineEdit(parent);
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& geometry) {
+  auto* edit = Named(new QLineEdit(parent), name);
   edit->setGeometry(geometry);
   return edit;
+}
+
+QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const QString& caption,
+                        const QRect& geometry) {
+  auto* box = Named(new QGroupBox(caption, parent), name);
+  box->setGeometry(geometry);
+  return box;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QRect& geometry) {
+  auto* button = Named(new QPushButton(caption, parent), name);
+  button->setGeometry(geometry);
+  return button;
 }
 
 QString DayItemText(int day) {
@@ -109,6 +130,7 @@ QString MoveableLabel(const MRec& entry) {
 
 TPagesDlg::TPagesDlg(QWidget* parent, DialogHooks hooks)
     : QDialog(parent), hooks_(std::move(hooks)) {
+  setObjectName(QStringLiteral("PagesDlg"));
   setWindowTitle(QStringLiteral("Options"));
   // A dialog frame without system menu or close box: the dialog closes by its buttons.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -116,18 +138,17 @@ TPagesDlg::TPagesDlg(QWidget* parent, DialogHooks hooks)
   setFixedSize(431, 412);
   SetHelpContext(this, OptionsHelpContext);
 
-  Panel1 = new QFrame(this);
+  Panel1 = Named(new QFrame(this), "Panel1");
   Panel1->setGeometry(0, 0, 431, 382);
-  PageControl1 = new QTabWidget(Panel1);
+  PageControl1 = Named(new QTabWidget(Panel1), "PageControl1");
   PageControl1->setGeometry(5, 5, 421, 372);
-  Panel2 = new QFrame(this);
+  Panel2 = Named(new QFrame(this), "Panel2");
   Panel2->setGeometry(0, 382, 431, 30);
-  Label16 = MakeLabel(Panel2, QStringLiteral("Restart Almaquin to see the changes"), 8, 8);
-  OKBtn = new QPushButton(QStringLiteral("Ok"), Panel2);
-  OKBtn->setGeometry(268, 2, 75, 25);
+  Label16 =
+      MakeLabel(Panel2, "Label16", QStringLiteral("Restart Almaquin to see the changes"), 8, 8);
+  OKBtn = MakeButton(Panel2, "OKBtn", QStringLiteral("Ok"), {268, 2, 75, 25});
   OKBtn->setDefault(true);
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"), Panel2);
-  CancelBtn->setGeometry(348, 2, 75, 25);
+  CancelBtn = MakeButton(Panel2, "CancelBtn", QStringLiteral("Cancel"), {348, 2, 75, 25});
   connect(OKBtn, &QPushButton::clicked, this, &TPagesDlg::OKBtnClick);
   connect(CancelBtn, &QPushButton::clicked, this, &TPagesDlg::CancelBtnClick);
 
@@ -141,60 +162,58 @@ TPagesDlg::TPagesDlg(QWidget* parent, DialogHooks hooks)
 }
 
 void TPagesDlg::CreateLocationPage() {
-  TabSheet1 = new QWidget;
+  TabSheet1 = Named(new QWidget, "TabSheet1");
   SetHelpContext(TabSheet1, LocationHelpContext);
   PageControl1->addTab(TabSheet1, QStringLiteral("Location"));
 
-  GroupBox1 = new QGroupBox(QStringLiteral("Latitude"), TabSheet1);
-  GroupBox1->setGeometry(8, 8, 193, 57);
-  Edit1 = MakeEdit(GroupBox1, {12, 22, 89, 22});
-  Label1 = MakeLabel(GroupBox1, QStringLiteral("°"), 104, 24);
-  ComboBox1 = PickList(GroupBox1, {"N", "S"}, {116, 22, 50, 22});
+  GroupBox1 = MakeGroupBox(TabSheet1, "GroupBox1", QStringLiteral("Latitude"), {8, 8, 193, 57});
+  Edit1 = MakeEdit(GroupBox1, "Edit1", {12, 22, 89, 22});
+  Label1 = MakeLabel(GroupBox1, "Label1", QStringLiteral("°"), 104, 24);
+  ComboBox1 = Named(PickList(GroupBox1, {"N", "S"}, {116, 22, 50, 22}), "ComboBox1");
 
-  GroupBox2 = new QGroupBox(QStringLiteral("Longitude"), TabSheet1);
-  GroupBox2->setGeometry(208, 8, 193, 57);
-  Edit2 = MakeEdit(GroupBox2, {12, 22, 89, 22});
-  Label2 = MakeLabel(GroupBox2, QStringLiteral("°"), 104, 24);
-  ComboBox2 = PickList(GroupBox2, {"E", "W"}, {116, 22, 50, 22});
+  GroupBox2 = MakeGroupBox(TabSheet1, "GroupBox2", QStringLiteral("Longitude"), {208, 8, 193, 57});
+  Edit2 = MakeEdit(GroupBox2, "Edit2", {12, 22, 89, 22});
+  Label2 = MakeLabel(GroupBox2, "Label2", QStringLiteral("°"), 104, 24);
+  ComboBox2 = Named(PickList(GroupBox2, {"E", "W"}, {116, 22, 50, 22}), "ComboBox2");
 
-  GroupBox3 = new QGroupBox(QStringLiteral("Time zone"), TabSheet1);
-  GroupBox3->setGeometry(8, 72, 393, 57);
-  Label3 = MakeLabel(GroupBox3, QStringLiteral("Offset from GMT:"), 12, 26);
-  Edit3 = MakeEdit(GroupBox3, {112, 22, 41, 22});
-  UpDown1 = new UpDown(GroupBox3, Edit3, -12, 12);
+  GroupBox3 = MakeGroupBox(TabSheet1, "GroupBox3", QStringLiteral("Time zone"), {8, 72, 393, 57});
+  Label3 = MakeLabel(GroupBox3, "Label3", QStringLiteral("Offset from GMT:"), 12, 26);
+  Edit3 = MakeEdit(GroupBox3, "Edit3", {112, 22, 41, 22});
+  UpDown1 = Named(new UpDown(GroupBox3, Edit3, -12, 12), "UpDown1");
   UpDown1->setGeometry(153, 22, 16, 22);
-  Label4 = MakeLabel(GroupBox3, QStringLiteral("hours"), 176, 26);
+  Label4 = MakeLabel(GroupBox3, "Label4", QStringLiteral("hours"), 176, 26);
 
-  GroupBox4 = new QGroupBox(QStringLiteral("Daylight saving"), TabSheet1);
-  GroupBox4->setGeometry(8, 136, 393, 113);
-  CheckBox14 = new QCheckBox(QStringLiteral("Enabled"), GroupBox4);
+  GroupBox4 =
+      MakeGroupBox(TabSheet1, "GroupBox4", QStringLiteral("Daylight saving"), {8, 136, 393, 113});
+  CheckBox14 = Named(new QCheckBox(QStringLiteral("Enabled"), GroupBox4), "CheckBox14");
   CheckBox14->setGeometry(12, 20, 120, 18);
-  Label5 = MakeLabel(GroupBox4, QStringLiteral("Begin:"), 12, 52);
-  ComboBox3 = PickList(GroupBox4, OrdinalItems, {56, 48, 60, 22});
-  ComboBox4 = PickList(GroupBox4, WeekdayItems, {120, 48, 60, 22});
-  Label6 = MakeLabel(GroupBox4, QStringLiteral("of"), 186, 52);
-  ComboBox5 = PickList(GroupBox4, MonthItems, {204, 48, 60, 22});
-  Label7 = MakeLabel(GroupBox4, QStringLiteral("End:"), 12, 82);
-  ComboBox6 = PickList(GroupBox4, OrdinalItems, {56, 78, 60, 22});
-  ComboBox7 = PickList(GroupBox4, WeekdayItems, {120, 78, 60, 22});
-  Label8 = MakeLabel(GroupBox4, QStringLiteral("of"), 186, 82);
-  ComboBox8 = PickList(GroupBox4, MonthItems, {204, 78, 60, 22});
+  Label5 = MakeLabel(GroupBox4, "Label5", QStringLiteral("Begin:"), 12, 52);
+  ComboBox3 = Named(PickList(GroupBox4, OrdinalItems, {56, 48, 60, 22}), "ComboBox3");
+  ComboBox4 = Named(PickList(GroupBox4, WeekdayItems, {120, 48, 60, 22}), "ComboBox4");
+  Label6 = MakeLabel(GroupBox4, "Label6", QStringLiteral("of"), 186, 52);
+  ComboBox5 = Named(PickList(GroupBox4, MonthItems, {204, 48, 60, 22}), "ComboBox5");
+  Label7 = MakeLabel(GroupBox4, "Label7", QStringLiteral("End:"), 12, 82);
+  ComboBox6 = Named(PickList(GroupBox4, OrdinalItems, {56, 78, 60, 22}), "ComboBox6");
+  ComboBox7 = Named(PickList(GroupBox4, WeekdayItems, {120, 78, 60, 22}), "ComboBox7");
+  Label8 = MakeLabel(GroupBox4, "Label8", QStringLiteral("of"), 186, 82);
+  ComboBox8 = Named(PickList(GroupBox4, MonthItems, {204, 78, 60, 22}), "ComboBox8");
   connect(CheckBox14, &QCheckBox::toggled, this, &TPagesDlg::CheckBox14Click);
   CheckBox14Click();
 }
 
 void TPagesDlg::CreateSoundsPage() {
-  TabSheet2 = new QWidget;
+  TabSheet2 = Named(new QWidget, "TabSheet2");
   SetHelpContext(TabSheet2, SoundsHelpContext);
   PageControl1->addTab(TabSheet2, QStringLiteral("Sounds"));
 
   const QIcon folder = style()->standardIcon(QStyle::SP_DirOpenIcon);
+  // Row r holds GroupBox(5 + r), Edit(4 + r) and SpeedButton(1 + r).
   auto soundBox = [&](const QString& caption, int row, QLineEdit*& edit, QToolButton*& button,
                       void (TPagesDlg::*click)()) {
-    auto* box = new QGroupBox(caption, TabSheet2);
-    box->setGeometry(8, 8 + row * 64, 393, 57);
-    edit = MakeEdit(box, {12, 22, 341, 22});
-    button = new QToolButton(box);
+    auto* box = MakeGroupBox(TabSheet2, qPrintable(QStringLiteral("GroupBox%1").arg(5 + row)),
+                             caption, {8, 8 + row * 64, 393, 57});
+    edit = MakeEdit(box, qPrintable(QStringLiteral("Edit%1").arg(4 + row)), {12, 22, 341, 22});
+    button = Named(new QToolButton(box), qPrintable(QStringLiteral("SpeedButton%1").arg(1 + row)));
     button->setIcon(folder);
     button->setAutoRaise(true);
     button->setGeometry(358, 21, 24, 24);
@@ -212,18 +231,18 @@ void TPagesDlg::CreateSoundsPage() {
 }
 
 void TPagesDlg::CreateFixedPage() {
-  TabSheet3 = new QWidget;
+  TabSheet3 = Named(new QWidget, "TabSheet3");
   SetHelpContext(TabSheet3, FixedHelpContext);
   PageControl1->addTab(TabSheet3, QStringLiteral("Fixed Recurrences"));
 
   QStringList months;
   for (int month = 1; month <= 12; ++month) months << NameIn(MonthNames, month);
-  ComboBox9 = PickList(TabSheet3, months, {8, 8, 150, 22});
+  ComboBox9 = Named(PickList(TabSheet3, months, {8, 8, 150, 22}), "ComboBox9");
   ComboBox9->setCurrentIndex(-1);
   connect(ComboBox9, &QComboBox::activated, this, &TPagesDlg::ComboBox9Change);
 
   // Four columns of days, filled top to bottom.
-  ListBox1 = new QListWidget(TabSheet3);
+  ListBox1 = Named(new QListWidget(TabSheet3), "ListBox1");
   constexpr int rows = 8;
   constexpr int rowHeight = 16;
   constexpr int columnWidth = 36;
@@ -239,22 +258,21 @@ void TPagesDlg::CreateFixedPage() {
   for (int day = 1; day <= 31; ++day) ListBox1->addItem(DayItemText(day));
   connect(ListBox1, &QListWidget::currentRowChanged, this, &TPagesDlg::ListBox1Click);
 
-  GroupBox9 = new QGroupBox(QStringLiteral("1 January"), TabSheet3);
-  GroupBox9->setGeometry(166, 2, 239, 250);
+  GroupBox9 = MakeGroupBox(TabSheet3, "GroupBox9", QStringLiteral("1 January"), {166, 2, 239, 250});
   QFont bold = FormFont();
   bold.setPixelSize(12);
   bold.setBold(true);
   GroupBox9->setFont(bold);
   // The bold font is the caption's only; the controls inside keep the form's.
-  Label9 = MakeLabel(GroupBox9, QStringLiteral("Recurrences :"), 12, 24);
+  Label9 = MakeLabel(GroupBox9, "Label9", QStringLiteral("Recurrences :"), 12, 24);
   Label9->setFont(FormFont());
   Label9->adjustSize();
-  Memo1 = new QPlainTextEdit(GroupBox9);
+  Memo1 = Named(new QPlainTextEdit(GroupBox9), "Memo1");
   Memo1->setFont(FormFont());
   Memo1->setGeometry(12, 42, 215, 170);
   Memo1->setTabChangesFocus(true);
   Memo1->installEventFilter(this);
-  CheckBox1 = new QCheckBox(QStringLiteral("Holiday"), GroupBox9);
+  CheckBox1 = Named(new QCheckBox(QStringLiteral("Holiday"), GroupBox9), "CheckBox1");
   CheckBox1->setFont(FormFont());
   CheckBox1->setGeometry(12, 220, 120, 18);
   SetRedText(CheckBox1);
@@ -262,44 +280,46 @@ void TPagesDlg::CreateFixedPage() {
 }
 
 void TPagesDlg::CreateMoveablePage() {
-  TabSheet5 = new QWidget;
+  TabSheet5 = Named(new QWidget, "TabSheet5");
   SetHelpContext(TabSheet5, MoveableHelpContext);
   PageControl1->addTab(TabSheet5, QStringLiteral("Moveable Recurrences"));
 
-  ListBox2 = new QListWidget(TabSheet5);
+  ListBox2 = Named(new QListWidget(TabSheet5), "ListBox2");
   ListBox2->setGeometry(8, 8, 305, 150);
   ListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
-  Button1 = new QPushButton(QStringLiteral("New..."), TabSheet5);
-  Button1->setGeometry(322, 8, 75, 25);
-  Button2 = new QPushButton(QStringLiteral("Remove"), TabSheet5);
-  Button2->setGeometry(322, 40, 75, 25);
-  Button3 = new QPushButton(QStringLiteral("Edit..."), TabSheet5);
-  Button3->setGeometry(322, 72, 75, 25);
+  Button1 = MakeButton(TabSheet5, "Button1", QStringLiteral("New..."), {322, 8, 75, 25});
+  Button2 = MakeButton(TabSheet5, "Button2", QStringLiteral("Remove"), {322, 40, 75, 25});
+  Button3 = MakeButton(TabSheet5, "Button3", QStringLiteral("Edit..."), {322, 72, 75, 25});
   connect(Button1, &QPushButton::clicked, this, &TPagesDlg::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TPagesDlg::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TPagesDlg::Button3Click);
 
-  GroupBox10 = new QGroupBox(QStringLiteral("Easter related"), TabSheet5);
-  GroupBox10->setGeometry(8, 164, 397, 170);
-  Label10 = MakeLabel(GroupBox10, QStringLiteral("Recurrence"), 12, 20);
-  Label11 = MakeLabel(GroupBox10, QStringLiteral("Holiday"), 150, 20);
-  Label12 = MakeLabel(GroupBox10, QStringLiteral("Recurrence"), 210, 20);
-  Label13 = MakeLabel(GroupBox10, QStringLiteral("Holiday"), 348, 20);
+  GroupBox10 =
+      MakeGroupBox(TabSheet5, "GroupBox10", QStringLiteral("Easter related"), {8, 164, 397, 170});
+  Label10 = MakeLabel(GroupBox10, "Label10", QStringLiteral("Recurrence"), 12, 20);
+  Label11 = MakeLabel(GroupBox10, "Label11", QStringLiteral("Holiday"), 150, 20);
+  Label12 = MakeLabel(GroupBox10, "Label12", QStringLiteral("Recurrence"), 210, 20);
+  Label13 = MakeLabel(GroupBox10, "Label13", QStringLiteral("Holiday"), 348, 20);
   SetRedText(Label11);
   SetRedText(Label13);
-  Bevel1 = new QFrame(GroupBox10);
+  Bevel1 = Named(new QFrame(GroupBox10), "Bevel1");
   Bevel1->setFrameShape(QFrame::VLine);
   Bevel1->setFrameShadow(QFrame::Sunken);
   Bevel1->setGeometry(197, 18, 4, 144);
 
+  // The recurrence boxes are CheckBox2..CheckBox13 by bit; the holiday boxes
+  // CheckBox15..CheckBox23 skip the Sundays.
+  int holidayBoxNumber = 15;
   for (int bit = 0; bit < 12; ++bit) {
     const int x = bit < 6 ? 12 : 210;
     const int y = 40 + (bit % 6) * 20;
-    auto* box = new QCheckBox(QString::fromLatin1(EasterCaptions[bit]), GroupBox10);
+    auto* box = Named(new QCheckBox(QString::fromLatin1(EasterCaptions[bit]), GroupBox10),
+                      qPrintable(QStringLiteral("CheckBox%1").arg(2 + bit)));
     box->setGeometry(x, y, 140, 18);
     EasterBoxes[bit] = box;
     if (!IsEasterSunday(bit)) {
-      auto* holiday = new QCheckBox(GroupBox10);
+      auto* holiday = Named(new QCheckBox(GroupBox10),
+                            qPrintable(QStringLiteral("CheckBox%1").arg(holidayBoxNumber++)));
       holiday->setGeometry(x + 148, y, 18, 18);
       EasterHolidayBoxes[bit] = holiday;
     }

@@ -17,6 +17,9 @@ int PixelsOfPoints(int points) {
 QFont TahomaOfPoints(int points) {
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(PixelsOfPoints(points));
+  // Said outright, so that a control given this font inside a bold group box is not
+  // bold: a weight left unset is taken from the parent.
+  font.setWeight(QFont::Normal);
   return font;
 }
 
@@ -47,8 +50,8 @@ void CenterOverOwner(QWidget* window, const QWidget* owner) {
   }
   owner = owner->window();
   QRect frame = window->frameGeometry();
-  // Before a window is first shown its frame is not known yet: it gets the one its
-  // owner has, from the same window manager.
+  // A hidden window's frame is not known (not yet drawn, or dropped when the window
+  // changed owner): it gets the one its owner has, from the same window manager.
   if (!window->isVisible()) {
     const QRect ownerFrame = owner->frameGeometry();
     const QRect ownerClient = owner->geometry();

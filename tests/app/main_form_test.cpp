@@ -9,6 +9,7 @@
 #include "about_dialog.h"
 #include "form_fixture.h"
 #include "help.h"
+#include "options_dialog.h"
 #include "select_year_dialog.h"
 
 Q_DECLARE_METATYPE(std::vector<std::string>)
@@ -236,6 +237,37 @@ class MainFormTest : public QObject {
     else
       form.findChild<QAction*>(control)->trigger();
     QCOMPARE(fx->player.Played, played);
+  }
+
+  // The menu item and the tool button open the Options dialog on the program's file.
+  void optionsCommandOpensTheDialog_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("menu item") << "opt";
+    QTest::newRow("tool button") << "ToolButton9";
+  }
+  void optionsCommandOpensTheDialog() {
+    QFETCH(QString, control);
+    WriteFixture();
+    TForm1& form = fx->Start(QDate(1999, 8, 21));
+    form.show();
+    ModalWatcher watcher;
+    QWidget* owner = nullptr;
+    QString sound;
+    watcher.Then([&](QWidget* modal) {
+      if (auto* dialog = qobject_cast<TPagesDlg*>(modal)) {
+        owner = dialog->parentWidget();
+        sound = dialog->Edit4->text();
+      }
+      static_cast<QDialog*>(modal)->reject();
+    });
+    if (auto* button = form.findChild<QToolButton*>(control))
+      button->click();
+    else
+      form.findChild<QAction*>(control)->trigger();
+    QCOMPARE(watcher.Seen.size(), size_t{1});
+    QCOMPARE(watcher.Seen[0].Title, QStringLiteral("Options"));
+    QCOMPARE(owner, &form);
+    QCOMPARE(sound, QStringLiteral("tbar.wav"));  // read from the program's file
   }
 
   void noSoundWithoutDevice() {

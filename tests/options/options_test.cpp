@@ -1,5 +1,6 @@
 // The Options dialog and the moveable-recurrence editor, driven as the user drives them,
 // with the configuration file in a temporary folder.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -9,8 +10,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <clocale>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include <optional>
 
 #include "config_file.h"
+#include "form_support.h"
 #include "moveable_editor.h"
 #include "options_dialog.h"
 #include "temp_folder.h"
@@ -94,6 +98,11 @@ class Session {
     if (file) folder_.Write(ConfigFileName, FileOf(*file));
     ExeDir = folder_.Dir();
   }
+  // A file of exactly these bytes.
+  explicit Session(const std::string& bytes) {
+    folder_.Write(ConfigFileName, bytes);
+    ExeDir = folder_.Dir();
+  }
 
   TPagesDlg& Open() {
     DialogHooks hooks;
@@ -120,6 +129,13 @@ class Session {
   }
 
   std::string Path() const { return folder_.File(ConfigFileName); }
+  // The names in the folder, to see that nothing was left beside the file.
+  QStringList Names() const {
+    QStringList names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Dir()))
+      names << QString::fromStdString(entry.path().filename().string());
+    return names;
+  }
   std::string File() const { return folder_.Read(ConfigFileName); }
   QStringList FileLines() const { return LinesOf(File()); }
 
@@ -172,6 +188,213 @@ int MaskOf(const std::array<QCheckBox*, 12>& boxes) {
 
 QList<int> Positions(QComboBox* a, QComboBox* b, QComboBox* c) {
   return {a->currentIndex(), b->currentIndex(), c->currentIndex()};
+}
+
+// The text a control shows as its caption: a group box's title, a page's tab, a label's
+// or button's text.
+QString CaptionOf(QWidget* control) {
+  if (auto* box = qobject_cast<QGroupBox*>(control)) return box->title();
+  if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+  for (QWidget* up = control->parentWidget(); up != nullptr; up = up->parentWidget()) {
+    if (auto* pages = qobject_cast<QTabWidget*>(up)) {
+      const int index = pages->indexOf(control);
+      if (index >= 0) return pages->tabText(index);
+    }
+  }
+  return {};
+}
+
+QStringList ItemsOf(QWidget* control) {
+  QStringList items;
+  if (auto* list = qobject_cast<QComboBox*>(control)) {
+    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+  } else if (auto* list = qobject_cast<QListWidget*>(control)) {
+    items = RowsOf(list);
+  }
+  return items;
+}
+
+QString FontOf(QWidget* control) {
+  const QFont font = control->font();
+  return QStringLiteral("%1 %2%3")
+      .arg(font.family())
+      .arg(font.pixelSize())
+      .arg(font.bold() ? QStringLiteral(" bold") : QString());
+}
+
+bool IsRed(QWidget* control) {
+  return control->palette().color(QPalette::WindowText) == QColor(Qt::red) &&
+         control->palette().color(QPalette::ButtonText) == QColor(Qt::red);
+}
+
+// The columns of a layout table. A null geometry leaves the place to the page control;
+// a Place leaves the size to the text (auto-sized labels): only the place counts.
+void LayoutColumns() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("parent");
+  QTest::addColumn<QRect>("geometry");  // in the parent's coordinates
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<int>("context");  // the help context F1 shows; -1 where none is pinned
+  QTest::addColumn<QString>("font");
+  QTest::addColumn<bool>("red");
+  QTest::addColumn<QStringList>("items");
+}
+
+QRect Place(int x, int y) {
+  return QRect(x, y, -1, -1);
+}
+
+struct LayoutRow {
+  const char* Name;
+  const char* Parent;
+  QRect Geometry;
+  QString Caption = {};
+  int Context = -1;
+  QString Font = QStringLiteral("Tahoma 11");
+  bool Red = false;
+  QStringList Items = {};
+};
+
+void AddRow(const LayoutRow& row) {
+  QTest::newRow(row.Name) << row.Name << row.Parent << row.Geometry << row.Caption << row.Context
+                          << row.Font << row.Red << row.Items;
+}
+
+void CheckLayoutRow(QWidget* form) {
+  QFETCH(QString, name);
+  QFETCH(QString, parent);
+  QFETCH(QRect, geometry);
+  QFETCH(QString, caption);
+  QFETCH(int, context);
+  QFETCH(QString, font);
+  QFETCH(bool, red);
+  QFETCH(QStringList, items);
+
+  auto* control = form->findChild<QWidget*>(name);
+  QVERIFY2(control != nullptr, qPrintable(name));
+  QCOMPARE(control->parentWidget()->objectName(), parent);
+  if (geometry.width() < 0)
+    QCOMPARE(control->pos(), geometry.topLeft());
+  else if (!geometry.isNull())
+    QCOMPARE(control->geometry(), geometry);
+  QCOMPARE(CaptionOf(control), caption);
+  if (context >= 0) QCOMPARE(ActiveHelpContext(control), context);
+  QCOMPARE(FontOf(control), font);
+  QCOMPARE(IsRed(control), red);
+  QCOMPARE(ItemsOf(control), items);
+  QCOMPARE(control->toolTip(), QString());  // the dialogs show no hints
+}
+
+QStringList DayItems() {
+  QStringList days;
+  for (int day = 1; day <= 31; ++day) days << QStringLiteral("   %1").arg(day);
+  return days;
+}
+
+const QStringList Ordinals = {"1st", "2nd", "3rd", "4th", "Last"};
+const QStringList Weekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const QStringList Months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const QStringList MonthNames = {"January",   "February", "March",    "April",
+                                "May",       "June",     "July",     "August",
+                                "September", "October",  "November", "December"};
+
+std::vector<LayoutRow> DialogRows() {
+  std::vector<LayoutRow> rows;
+  auto AddRow = [&rows](const LayoutRow& row) { rows.push_back(row); };
+  const QRect page;  // placed by the page control
+  AddRow({"Panel1", "PagesDlg", {0, 0, 431, 382}, "", 8});
+  AddRow({"PageControl1", "Panel1", {5, 5, 421, 372}, "", 8});
+  AddRow({"Panel2", "PagesDlg", {0, 382, 431, 30}, "", 8});
+  AddRow({"Label16", "Panel2", Place(8, 8), "Restart Almaquin to see the changes", 8});
+  AddRow({"OKBtn", "Panel2", {268, 2, 75, 25}, "Ok", 8});
+  AddRow({"CancelBtn", "Panel2", {348, 2, 75, 25}, "Cancel", 8});
+
+  AddRow({"TabSheet1", "qt_tabwidget_stackedwidget", page, "Location", 2});
+  AddRow({"GroupBox1", "TabSheet1", {8, 8, 193, 57}, "Latitude", 2});
+  AddRow({"Edit1", "GroupBox1", {12, 22, 89, 22}, "", 2});
+  AddRow({"Label1", "GroupBox1", Place(104, 24), "°", 2});
+  AddRow({"ComboBox1", "GroupBox1", {116, 22, 50, 22}, "", 2, "Tahoma 11", false, {"N", "S"}});
+  AddRow({"GroupBox2", "TabSheet1", {208, 8, 193, 57}, "Longitude", 2});
+  AddRow({"Edit2", "GroupBox2", {12, 22, 89, 22}, "", 2});
+  AddRow({"Label2", "GroupBox2", Place(104, 24), "°", 2});
+  AddRow({"ComboBox2", "GroupBox2", {116, 22, 50, 22}, "", 2, "Tahoma 11", false, {"E", "W"}});
+  AddRow({"GroupBox3", "TabSheet1", {8, 72, 393, 57}, "Time zone", 2});
+  AddRow({"Label3", "GroupBox3", Place(12, 26), "Offset from GMT:", 2});
+  AddRow({"Edit3", "GroupBox3", {112, 22, 41, 22}, "", 2});
+  AddRow({"UpDown1", "GroupBox3", {153, 22, 16, 22}, "", 2});
+  AddRow({"Label4", "GroupBox3", Place(176, 26), "hours", 2});
+  AddRow({"GroupBox4", "TabSheet1", {8, 136, 393, 113}, "Daylight saving", 2});
+  AddRow({"CheckBox14", "GroupBox4", {12, 20, 120, 18}, "Enabled", 2});
+  AddRow({"Label5", "GroupBox4", Place(12, 52), "Begin:", 2});
+  AddRow({"ComboBox3", "GroupBox4", {56, 48, 60, 22}, "", 2, "Tahoma 11", false, Ordinals});
+  AddRow({"ComboBox4", "GroupBox4", {120, 48, 60, 22}, "", 2, "Tahoma 11", false, Weekdays});
+  AddRow({"Label6", "GroupBox4", Place(186, 52), "of", 2});
+  AddRow({"ComboBox5", "GroupBox4", {204, 48, 60, 22}, "", 2, "Tahoma 11", false, Months});
+  AddRow({"Label7", "GroupBox4", Place(12, 82), "End:", 2});
+  AddRow({"ComboBox6", "GroupBox4", {56, 78, 60, 22}, "", 2, "Tahoma 11", false, Ordinals});
+  AddRow({"ComboBox7", "GroupBox4", {120, 78, 60, 22}, "", 2, "Tahoma 11", false, Weekdays});
+  AddRow({"Label8", "GroupBox4", Place(186, 82), "of", 2});
+  AddRow({"ComboBox8", "GroupBox4", {204, 78, 60, 22}, "", 2, "Tahoma 11", false, Months});
+
+  AddRow({"TabSheet2", "qt_tabwidget_stackedwidget", page, "Sounds", 3});
+  AddRow({"GroupBox5", "TabSheet2", {8, 8, 393, 57}, "Toolbar click sound", 3});
+  AddRow({"Edit4", "GroupBox5", {12, 22, 341, 22}, "", 3});
+  AddRow({"SpeedButton1", "GroupBox5", {358, 21, 24, 24}, "", 3});
+  AddRow({"GroupBox6", "TabSheet2", {8, 72, 393, 57}, "Calendar click sound", 3});
+  AddRow({"Edit5", "GroupBox6", {12, 22, 341, 22}, "", 3});
+  AddRow({"SpeedButton2", "GroupBox6", {358, 21, 24, 24}, "", 3});
+  AddRow({"GroupBox7", "TabSheet2", {8, 136, 393, 57}, "Notes click sound", 3});
+  AddRow({"Edit6", "GroupBox7", {12, 22, 341, 22}, "", 3});
+  AddRow({"SpeedButton3", "GroupBox7", {358, 21, 24, 24}, "", 3});
+  AddRow({"GroupBox8", "TabSheet2", {8, 200, 393, 57}, "To do alert sound", 3});
+  AddRow({"Edit7", "GroupBox8", {12, 22, 341, 22}, "", 3});
+  AddRow({"SpeedButton4", "GroupBox8", {358, 21, 24, 24}, "", 3});
+
+  AddRow({"TabSheet3", "qt_tabwidget_stackedwidget", page, "Fixed Recurrences", 4});
+  AddRow({"ComboBox9", "TabSheet3", {8, 8, 150, 22}, "", 4, "Tahoma 11", false, MonthNames});
+  AddRow({"ListBox1", "TabSheet3", {8, 36, 150, 132}, "", 4, "Tahoma 11", false, DayItems()});
+  AddRow({"GroupBox9", "TabSheet3", {166, 2, 239, 250}, "1 January", 4, "Tahoma 12 bold"});
+  AddRow({"Label9", "GroupBox9", Place(12, 24), "Recurrences :", 4});
+  AddRow({"Memo1", "GroupBox9", {12, 42, 215, 170}, "", 4});
+  AddRow({"CheckBox1", "GroupBox9", {12, 220, 120, 18}, "Holiday", 4, "Tahoma 11", true});
+
+  AddRow({"TabSheet5", "qt_tabwidget_stackedwidget", page, "Moveable Recurrences", 5});
+  AddRow({"ListBox2", "TabSheet5", {8, 8, 305, 150}, "", 5, "Tahoma 11", false, UsaMoveableRows});
+  AddRow({"Button1", "TabSheet5", {322, 8, 75, 25}, "New...", 5});
+  AddRow({"Button2", "TabSheet5", {322, 40, 75, 25}, "Remove", 5});
+  AddRow({"Button3", "TabSheet5", {322, 72, 75, 25}, "Edit...", 5});
+  AddRow({"GroupBox10", "TabSheet5", {8, 164, 397, 170}, "Easter related", 5});
+  AddRow({"Label10", "GroupBox10", Place(12, 20), "Recurrence", 5});
+  AddRow({"Label11", "GroupBox10", Place(150, 20), "Holiday", 5, "Tahoma 11", true});
+  AddRow({"Label12", "GroupBox10", Place(210, 20), "Recurrence", 5});
+  AddRow({"Label13", "GroupBox10", Place(348, 20), "Holiday", 5, "Tahoma 11", true});
+  AddRow({"Bevel1", "GroupBox10", {197, 18, 4, 144}, "", 5});
+  // The Easter-related days: left column bits 0-5, right column bits 6-11, each holiday
+  // box on its day's row.
+  AddRow({"CheckBox2", "GroupBox10", {12, 40, 140, 18}, "Mardi Gras", 5});
+  AddRow({"CheckBox15", "GroupBox10", {160, 40, 18, 18}, "", 5});
+  AddRow({"CheckBox3", "GroupBox10", {12, 60, 140, 18}, "Ash Wednesday", 5});
+  AddRow({"CheckBox16", "GroupBox10", {160, 60, 18, 18}, "", 5});
+  AddRow({"CheckBox4", "GroupBox10", {12, 80, 140, 18}, "Palm Sunday", 5});
+  AddRow({"CheckBox5", "GroupBox10", {12, 100, 140, 18}, "Holy Thursday", 5});
+  AddRow({"CheckBox17", "GroupBox10", {160, 100, 18, 18}, "", 5});
+  AddRow({"CheckBox6", "GroupBox10", {12, 120, 140, 18}, "Good Friday", 5});
+  AddRow({"CheckBox18", "GroupBox10", {160, 120, 18, 18}, "", 5});
+  AddRow({"CheckBox7", "GroupBox10", {12, 140, 140, 18}, "Holy Saturday", 5});
+  AddRow({"CheckBox19", "GroupBox10", {160, 140, 18, 18}, "", 5});
+  AddRow({"CheckBox8", "GroupBox10", {210, 40, 140, 18}, "Easter", 5});
+  AddRow({"CheckBox9", "GroupBox10", {210, 60, 140, 18}, "Easter Monday", 5});
+  AddRow({"CheckBox20", "GroupBox10", {358, 60, 18, 18}, "", 5});
+  AddRow({"CheckBox10", "GroupBox10", {210, 80, 140, 18}, "Ascension", 5});
+  AddRow({"CheckBox21", "GroupBox10", {358, 80, 18, 18}, "", 5});
+  AddRow({"CheckBox11", "GroupBox10", {210, 100, 140, 18}, "Whit Sunday (Pentecost)", 5});
+  AddRow({"CheckBox12", "GroupBox10", {210, 120, 140, 18}, "Whit Monday", 5});
+  AddRow({"CheckBox22", "GroupBox10", {358, 120, 18, 18}, "", 5});
+  AddRow({"CheckBox13", "GroupBox10", {210, 140, 140, 18}, "Corpus Christi", 5});
+  AddRow({"CheckBox23", "GroupBox10", {358, 140, 18, 18}, "", 5});
+  return rows;
 }
 
 }  // namespace
@@ -750,6 +973,155 @@ class OptionsTest : public QObject {
     dialog.Edit3->setText("x");
     dialog.UpDown1->DownButton()->click();
     QCOMPARE(dialog.Edit3->text(), QStringLiteral("-12"));
+  }
+
+  void dialogForm() {
+    Session session(UsaBaseFile);
+    TPagesDlg& dialog = session.OpenShown();
+    QCOMPARE(dialog.objectName(), QStringLiteral("PagesDlg"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
+    QCOMPARE(dialog.size(), QSize(431, 412));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowSystemMenuHint));
+    QCOMPARE(FontOf(&dialog), QStringLiteral("Tahoma 11"));
+    QCOMPARE(HelpContextOf(&dialog), 8);
+    QCOMPARE(dialog.PageControl1->count(), 4);
+    const QList<QWidget*> pages = {dialog.TabSheet1, dialog.TabSheet2, dialog.TabSheet3,
+                                   dialog.TabSheet5};
+    for (int i = 0; i < 4; ++i) QCOMPARE(dialog.PageControl1->widget(i), pages[i]);
+    QCOMPARE(dialog.PageControl1->currentIndex(), 0);
+    QVERIFY(dialog.OKBtn->isDefault());
+    QVERIFY(!dialog.CancelBtn->isDefault());
+    for (QComboBox* list : dialog.findChildren<QComboBox*>()) QVERIFY(!list->isEditable());
+  }
+
+  void dialogLayout_data() {
+    LayoutColumns();
+    for (const LayoutRow& row : DialogRows()) AddRow(row);
+  }
+  void dialogLayout() {
+    Session session(UsaBaseFile);
+    TPagesDlg& dialog = session.OpenShown();
+    CheckLayoutRow(&dialog);
+  }
+
+  // Every named control of the dialog has its row in the table above.
+  void dialogLayoutIsComplete() {
+    Session session(UsaBaseFile);
+    TPagesDlg& dialog = session.Open();
+    QStringList named;
+    for (QWidget* control : dialog.findChildren<QWidget*>()) {
+      // Qt's own parts: the tab bar's scroll buttons and the widgets named qt_...
+      if (qobject_cast<QTabBar*>(control->parentWidget()) != nullptr) continue;
+      if (!control->objectName().isEmpty() && !control->objectName().startsWith("qt_"))
+        named << control->objectName();
+    }
+    QStringList listed;
+    for (const LayoutRow& row : DialogRows()) listed << row.Name;
+    named.sort();
+    listed.sort();
+    for (const QString& name : named) QVERIFY2(listed.contains(name), qPrintable(name));
+    QCOMPARE(named, listed);
+  }
+
+  void editorLayout_data() {
+    LayoutColumns();
+    AddRow({"GroupBox10", "Form2", {8, 4, 289, 167}, ""});
+    AddRow({"ComboBox1", "GroupBox10", {12, 16, 60, 22}, "", -1, "Tahoma 11", false, Ordinals});
+    AddRow({"ComboBox2", "GroupBox10", {78, 16, 60, 22}, "", -1, "Tahoma 11", false, Weekdays});
+    AddRow({"Label10", "GroupBox10", {144, 19, 16, 16}, "of"});
+    AddRow({"ComboBox3", "GroupBox10", {162, 16, 60, 22}, "", -1, "Tahoma 11", false, Months});
+    AddRow({"Label11", "GroupBox10", {12, 44, 120, 16}, "Recurrences :"});
+    AddRow({"Memo2", "GroupBox10", {12, 61, 265, 74}, ""});
+    AddRow({"CheckBox2", "GroupBox10", {12, 141, 120, 18}, "Holiday", -1, "Tahoma 11", true});
+    AddRow({"Button1", "Form2", {307, 10, 75, 25}, "Ok"});
+    AddRow({"Button2", "Form2", {307, 42, 75, 25}, "Cancel"});
+  }
+  void editorLayout() {
+    MRec values{0, 0, 0, 0, {}};
+    TForm2 editor(values);
+    editor.show();
+    QCOMPARE(editor.objectName(), QStringLiteral("Form2"));
+    QCOMPARE(editor.windowTitle(), QStringLiteral("Moveable Recurrences"));
+    QCOMPARE(editor.size(), QSize(390, 179));
+    QCOMPARE(editor.minimumSize(), editor.maximumSize());
+    QVERIFY(!(editor.windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(!(editor.windowFlags() & Qt::WindowSystemMenuHint));
+    QCOMPARE(FontOf(&editor), QStringLiteral("Tahoma 11"));
+    CheckLayoutRow(&editor);
+  }
+
+  // Whatever the user changed, Cancel and Esc leave the file exactly as it was, byte for
+  // byte, even one no "Ok" would write the same way (line ends, case, unknown lines).
+  void cancelLeavesTheFileUntouched_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("Cancel after a refused Ok") << "refused";
+  }
+  void cancelLeavesTheFileUntouched() {
+    QFETCH(QString, how);
+    using namespace std::string_literals;
+    const std::string bytes =
+        "latitude=12.5\rLongitude=-3\nTZone=2\r\nDSTBegin=5103\r\nDSTEnd=5110\r\n"
+        "01011=\"New Year's Day\"\r\nsome other line\r\n82051=\"Memorial Day\"\r\n"
+        "EasterRec=5\r\n\0after a NUL"s;
+    Session session(bytes);
+    TPagesDlg& dialog = session.OpenShown();
+    dialog.Edit1->setText("45");
+    dialog.ComboBox2->setCurrentIndex(0);
+    dialog.UpDown1->UpButton()->click();
+    dialog.CheckBox14->click();
+    dialog.Edit5->setText("/sounds/bell.wav");
+    dialog.PageControl1->setCurrentIndex(2);
+    dialog.Memo1->setFocus();
+    dialog.Memo1->setPlainText("Changed");
+    ClickItem(dialog.ListBox1, 4);
+    dialog.PageControl1->setCurrentIndex(3);
+    SelectRow(dialog.ListBox2, "Last Monday of May");
+    dialog.Button2->click();  // removed, after the question is answered Ok
+    session.EditorScript = EditorAnswer(0, 0, 4, true, "Mothers Day", true);
+    dialog.Button1->click();
+    dialog.CheckBox13->click();
+    dialog.CheckBox23->click();
+    QCOMPARE(RowsOf(dialog.ListBox2), QStringList{"1st Sunday of May"});
+
+    if (how == "refused") {
+      dialog.Edit1->setText("95");
+      dialog.OKBtn->click();
+      QCOMPARE(session.Messages.back().Text, LatitudeMessage);
+    }
+    if (how == "esc")
+      QTest::keyClick(&dialog, Qt::Key_Escape);
+    else
+      QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(session.File(), bytes);
+    QCOMPARE(session.Names(), QStringList{"Almaquin.ini"});
+  }
+
+  // The real message box of the dialogs, not a hook: wide enough for "Delete Recurrences".
+  void messageBoxShowsItsWholeTitle() {
+    int width = 0;
+    QString title;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box == nullptr) return;
+      watch.stop();
+      width = box->width();
+      title = box->windowTitle();
+      box->close();
+    });
+    watch.start();
+    ShowMessage(DialogHooks{}, nullptr, QMessageBox::Warning, QStringLiteral("Delete Recurrences"),
+                QStringLiteral("No day selected"));
+    QCOMPARE(title, QStringLiteral("Delete Recurrences"));
+    QVERIFY2(width >= TitleFitWidth(title), qPrintable(QString::number(width)));
   }
 };
 
