@@ -74,7 +74,8 @@ extern "C" void _ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint(void* self
   if (start == nullptr || out == nullptr) return;
   FILE* file = std::fopen(out, "a");
   if (file != nullptr) {
-    std::fprintf(file, "%.2f %.1f\n", (flushed - SecondsOf(start)) * 1e3, PeakKilobytes() / 1024.0);
+    std::fprintf(file, "%.2f %.1f %.1f\n", (flushed - SecondsOf(start)) * 1e3,
+                 PeakKilobytes() / 1024.0, CpuMilliseconds());
     std::fclose(file);
   }
   _exit(0);

@@ -25,8 +25,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DALMAQUIN_TESTS=OFF >/dev/null
-cmake --build "$build" --target Almaquin almaquin_empty_window almaquin_first_paint \
-  almaquin_forms_probe >/dev/null
+if ! log=$(cmake --build "$build" --target Almaquin almaquin_empty_window almaquin_first_paint \
+  almaquin_forms_probe 2>&1); then
+  echo "$log" >&2
+  exit 1
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
