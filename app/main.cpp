@@ -4,12 +4,14 @@
 #include <exception>
 
 #include "ansi_text.h"
+#include "font_configuration.h"
 #include "main_form.h"
 #include "pictures.h"
 #include "single_instance.h"
 #include "sound_player.h"
 
 int main(int argc, char* argv[]) {
+  FontConfigurationPreload fonts;
   // The menu stays in the window; asking the desktop for a global menu bar costs time at
   // every start.
   QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
@@ -27,6 +29,7 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(ProgramIcon());
   try {
     const std::unique_ptr<SoundPlayer> player = CreateSystemSoundPlayer();
+    fonts.Wait();
     TForm1 form(SystemEnvironment(player.get()));
     QObject::connect(&instance, &SingleInstance::RaiseRequested, &form,
                      [&form] { BringToFront(&form); });
