@@ -2,9 +2,14 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <clocale>
 #include <system_error>
 
 FontConfigurationPreload::FontConfigurationPreload() {
+  // The configuration's numbers are read in the locale's format, and the toolkit sets the
+  // user's locale as it starts: set here first, before the thread reads, the toolkit's
+  // setting changes nothing under it.
+  std::setlocale(LC_ALL, "");
   try {
     // The library keeps the first configuration that is complete; a later FcInit, the
     // toolkit's among them, finds it loaded.
