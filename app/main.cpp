@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "ansi_text.h"
+#include "controls.h"
 #include "font_configuration.h"
 #include "main_form.h"
 #include "pictures.h"
@@ -30,7 +31,14 @@ int main(int argc, char* argv[]) {
   try {
     const std::unique_ptr<SoundPlayer> player = CreateSystemSoundPlayer();
     fonts.Wait();
+    // The window's text boxes lay out their empty text once before they take the form's
+    // font: with the desktop's font in force, that loads a face the window never shows.
+    const QFont desktopFont = QApplication::font();
+    QFont formFont(QStringLiteral("Tahoma"));
+    formFont.setPixelSize(PixelsOfPoints(8));
+    QApplication::setFont(formFont);
     TForm1 form(SystemEnvironment(player.get()));
+    QApplication::setFont(desktopFont);
     QObject::connect(&instance, &SingleInstance::RaiseRequested, &form,
                      [&form] { BringToFront(&form); });
     form.show();
