@@ -32,7 +32,9 @@ setup() {
 
 build() {  # build folder, cmake options...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  # ALMAQUIN_WERROR=ON makes warnings errors (.ci/run, developers); unset, the folder keeps
+  # what it was configured with.
+  cmake -S . -B "$dir" -G Ninja ${ALMAQUIN_WERROR:+"-DALMAQUIN_WERROR=$ALMAQUIN_WERROR"} "$@" >/dev/null
   cmake --build "$dir" --parallel "$(nproc)"
 }
 

@@ -4,12 +4,15 @@
 #include <exception>
 
 #include "ansi_text.h"
+#include "controls.h"
+#include "font_configuration.h"
 #include "main_form.h"
 #include "pictures.h"
 #include "single_instance.h"
 #include "sound_player.h"
 
 int main(int argc, char* argv[]) {
+  FontConfigurationPreload fonts;
   // The menu stays in the window; asking the desktop for a global menu bar costs time at
   // every start.
   QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
@@ -27,7 +30,15 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(ProgramIcon());
   try {
     const std::unique_ptr<SoundPlayer> player = CreateSystemSoundPlayer();
+    fonts.Wait();
+    // The window's text boxes lay out their empty text once before they take the form's
+    // font: with the desktop's font in force, that loads a face the window never shows.
+    const QFont desktopFont = QApplication::font();
+    QFont formFont(QStringLiteral("Tahoma"));
+    formFont.setPixelSize(PixelsOfPoints(8));
+    QApplication::setFont(formFont);
     TForm1 form(SystemEnvironment(player.get()));
+    QApplication::setFont(desktopFont);
     QObject::connect(&instance, &SingleInstance::RaiseRequested, &form,
                      [&form] { BringToFront(&form); });
     form.show();

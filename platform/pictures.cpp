@@ -7,7 +7,9 @@
 #include <QProxyStyle>
 #include <QRadialGradient>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <tuple>
 
 namespace {
 
@@ -350,20 +352,29 @@ class ProgramIconEngine : public QIconEngine {
     painter->restore();
   }
 
+  // The window system asks for every announced size twice as the main window is made:
+  // each is drawn once.
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    const auto key = std::make_tuple(size.width(), size.height(), int(mode));
+    if (const auto drawn = drawn_.find(key); drawn != drawn_.end()) return drawn->second;
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     paint(&painter, QRect(QPoint(0, 0), size), mode, state);
     painter.end();
-    return QPixmap::fromImage(image);
+    return drawn_[key] = QPixmap::fromImage(image);
   }
 
   QIconEngine* clone() const override { return new ProgramIconEngine; }
   QString key() const override { return QStringLiteral("AlmaquinProgramIcon"); }
+  // The sizes the window system is given when a window is made, all of them drawn then:
+  // the title bar's and the task switcher's. Larger pictures are drawn when asked for.
   QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-    return {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    return {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
   }
+
+ private:
+  std::map<std::tuple<int, int, int>, QPixmap> drawn_;
 };
 
 // Two chevrons pointing the way the hidden items lie: right of a horizontal bar, below a

@@ -1,17 +1,27 @@
 #include "sound_player.h"
 
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSoundEffect>
-#include <QUrl>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "ansi_text.h"
+#include "sound_back_end/sound_back_end.h"
+
+// The bytes of the back-end module (sound_back_end_image.cpp).
+extern "C" const char almaquin_sound_back_end_begin[];
+extern "C" const char almaquin_sound_back_end_end[];
 
 namespace {
 
@@ -38,10 +48,53 @@ QString ProgramFolder() {
   return QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath();
 }
 
+// Loads the back-end module from the program's own bytes, through an anonymous file in
+// memory: nothing is written to disk and no file lies beside the program. Runs on a
+// thread of its own; returns null and says why when the module cannot be loaded.
+CreateSoundBackEndFunction LoadBackEndModule(std::string* error) {
+  const int file = ::memfd_create("almaquin-sound-back-end", MFD_CLOEXEC);
+  if (file < 0) {
+    *error = std::string("memfd_create: ") + std::strerror(errno);
+    return nullptr;
+  }
+  const char* bytes = almaquin_sound_back_end_begin;
+  for (const char* end = almaquin_sound_back_end_end; bytes < end;) {
+    const ssize_t written = ::write(file, bytes, end - bytes);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      *error = std::string("write: ") + std::strerror(errno);
+      ::close(file);
+      return nullptr;
+    }
+    bytes += written;
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(file);
+  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ::close(file);  // the module's mapping keeps the file
+  if (module == nullptr) {
+    *error = ::dlerror();
+    return nullptr;
+  }
+  auto create =
+      reinterpret_cast<CreateSoundBackEndFunction>(::dlsym(module, CreateSoundBackEndName));
+  if (create == nullptr) *error = ::dlerror();
+  return create;
+}
+
+// Sounds are requested on the GUI thread, which never waits for the back end: the first
+// request starts loading it on a thread of its own. Until it is ready, the latest request
+// waits and is played as soon as it is; a later request replaces a waiting one, as it
+// would cut short one that plays. A back end that cannot be loaded gives the beep.
 class SystemSoundPlayer : public SoundPlayer {
  public:
-  explicit SystemSoundPlayer(std::function<void()> beep) : beep_(std::move(beep)) {
+  SystemSoundPlayer(std::function<void()> beep, std::function<void(const QString&)> handedOver)
+      : beep_(std::move(beep)), handedOver_(std::move(handedOver)) {
     if (!beep_) beep_ = [] { QApplication::beep(); };
+  }
+
+  ~SystemSoundPlayer() override {
+    if (loader_.joinable()) loader_.join();
+    // The module stays loaded: the toolkit's libraries it brought cannot be unloaded.
   }
 
   int OutputDeviceCount() override {
@@ -54,43 +107,70 @@ class SystemSoundPlayer : public SoundPlayer {
     QString path = TextOfBytes(fileName);
     if (QDir::isRelativePath(path)) path = ProgramFolder() + '/' + path;
     if (!IsWaveFile(QFile::encodeName(path).toStdString())) {
-      Stop();
+      waiting_.clear();
+      if (backEnd_ != nullptr) backEnd_->Stop();
       beep_();
       return;
     }
-    Effect().setSource(QUrl::fromLocalFile(path));
-    effect_->play();
+    if (backEnd_ != nullptr) {
+      HandOver(path);
+    } else if (loadFailed_) {
+      beep_();
+    } else {
+      waiting_ = path;
+      if (!loader_.joinable()) StartLoading();
+    }
   }
 
  private:
-  void Stop() {
-    if (effect_ != nullptr) effect_->stop();
+  void StartLoading() {
+    loader_ = std::thread([this] {
+      std::string error;
+      const CreateSoundBackEndFunction create = LoadBackEndModule(&error);
+      QMetaObject::invokeMethod(
+          &receiver_, [this, create, error] { BackEndLoaded(create, error); },
+          Qt::QueuedConnection);
+    });
   }
 
-  // Made on first use: creating it loads the multimedia back-end.
-  QSoundEffect& Effect() {
-    if (effect_ == nullptr) {
-      effect_ = std::make_unique<QSoundEffect>();
-      QObject::connect(effect_.get(), &QSoundEffect::statusChanged, effect_.get(), [this] {
-        if (effect_->status() == QSoundEffect::Error) beep_();
-      });
+  void BackEndLoaded(CreateSoundBackEndFunction create, const std::string& error) {
+    loader_.join();
+    if (create != nullptr) backEnd_.reset(create(beep_));
+    if (backEnd_ == nullptr) {
+      loadFailed_ = true;
+      qWarning("Almaquin: the sound back end cannot be loaded: %s", error.c_str());
     }
-    effect_->stop();
-    return *effect_;
+    const QString waiting = std::exchange(waiting_, QString());
+    if (waiting.isEmpty()) return;
+    if (backEnd_ != nullptr)
+      HandOver(waiting);
+    else
+      beep_();
+  }
+
+  void HandOver(const QString& path) {
+    backEnd_->Play(path);
+    if (handedOver_) handedOver_(path);
   }
 
   std::function<void()> beep_;
-  std::unique_ptr<QSoundEffect> effect_;
+  std::function<void(const QString&)> handedOver_;
+  std::unique_ptr<SoundBackEnd> backEnd_;
+  QString waiting_;  // requested before the back end was ready
+  bool loadFailed_ = false;
+  std::thread loader_;
+  QObject receiver_;  // where the loader reports, on the GUI thread
 };
 
 }  // namespace
 
 std::unique_ptr<SoundPlayer> CreateSystemSoundPlayer() {
-  return CreateSystemSoundPlayer({});
+  return CreateSystemSoundPlayer({}, {});
 }
 
-std::unique_ptr<SoundPlayer> CreateSystemSoundPlayer(std::function<void()> beep) {
-  return std::make_unique<SystemSoundPlayer>(std::move(beep));
+std::unique_ptr<SoundPlayer> CreateSystemSoundPlayer(
+    std::function<void()> beep, std::function<void(const QString&)> handedOver) {
+  return std::make_unique<SystemSoundPlayer>(std::move(beep), std::move(handedOver));
 }
 
 int PlaybackDeviceCountOf(const std::string& procAsoundPcm) {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+class QString;
+
 class SoundPlayer {
  public:
   virtual ~SoundPlayer() = default;
@@ -16,10 +18,14 @@ class SoundPlayer {
   virtual void PlayAsync(const std::string& fileName) = 0;
 };
 
-// The player of the running system. The audio back-end starts at the first PlayAsync,
-// never before. The second form takes the beep to give instead of the system's (tests).
+// The player of the running system. Its audio back end is loaded at the first PlayAsync,
+// never before, and in the background: a sound requested before the back end is ready
+// plays as soon as it is (only the latest one, when several wait), and the beep is given
+// for it when the back end cannot be loaded. The second form takes the beep to give
+// instead of the system's and is told of each file handed to the back end (tests).
 std::unique_ptr<SoundPlayer> CreateSystemSoundPlayer();
-std::unique_ptr<SoundPlayer> CreateSystemSoundPlayer(std::function<void()> beep);
+std::unique_ptr<SoundPlayer> CreateSystemSoundPlayer(
+    std::function<void()> beep, std::function<void(const QString&)> handedOver);
 
 // The number of playback devices listed in the text of /proc/asound/pcm.
 int PlaybackDeviceCountOf(const std::string& procAsoundPcm);

@@ -1,10 +1,12 @@
 // Preloaded into a Qt program by tools/measure_forms.sh. At the first flush of a window's
 // backing store, which is the first painted window reaching the screen, it appends to the
-// file named by FIRST_PAINT_OUT one line "milliseconds peak_MB": the time since
-// FIRST_PAINT_START (the launcher's clock before it started the process, seconds with a
-// fraction as bash's EPOCHREALTIME gives them) and the peak resident memory so far. Then
+// file named by FIRST_PAINT_OUT one line "milliseconds peak_MB cpu_milliseconds": the time
+// since FIRST_PAINT_START (the launcher's clock before it started the process, seconds
+// with a fraction as bash's EPOCHREALTIME gives them), the peak resident memory so far
+// and the processor time the process has used, in all its threads. Then
 // it ends the process: every program is measured up to the same moment.
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,6 +47,13 @@ long PeakKilobytes() {
   return peak;
 }
 
+double CpuMilliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 }  // namespace
 
 // QBackingStore::flush(const QRegion&, QWindow*, const QPoint&): the widgets call it in
@@ -65,7 +74,8 @@ extern "C" void _ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint(void* self
   if (start == nullptr || out == nullptr) return;
   FILE* file = std::fopen(out, "a");
   if (file != nullptr) {
-    std::fprintf(file, "%.2f %.1f\n", (flushed - SecondsOf(start)) * 1e3, PeakKilobytes() / 1024.0);
+    std::fprintf(file, "%.2f %.1f %.1f\n", (flushed - SecondsOf(start)) * 1e3,
+                 PeakKilobytes() / 1024.0, CpuMilliseconds());
     std::fclose(file);
   }
   _exit(0);

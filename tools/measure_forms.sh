@@ -2,9 +2,10 @@
 # Measures the calendar's start against the toolkit's floor, an empty Qt main window of
 # the calendar's client size (tools/empty_window.cpp), both built Release, under Xvfb with
 # a window manager (openbox). For each program: the time from the process start to the
-# first painted window and the peak resident memory at that moment
-# (tools/first_paint_shim.cpp), in interleaved rounds whose order alternates so that the
-# machine's load falls on both alike; it prints the medians and their ratios. Then
+# first painted window, the peak resident memory at that moment and the processor time
+# used until then (tools/first_paint_shim.cpp), in interleaved rounds whose order
+# alternates so that the machine's load falls on both alike; it prints the medians and
+# their ratios. Then
 # tools/forms_probe.cpp times UpdateDisplay, a click on a day and on "Forward one month"
 # to the repaint, and follows the resident memory while browsing 1,000 months.
 #   tools/measure_forms.sh [rounds]      (default 11; builds in build-measure)
@@ -24,8 +25,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DALMAQUIN_TESTS=OFF >/dev/null
-cmake --build "$build" --target Almaquin almaquin_empty_window almaquin_first_paint \
-  almaquin_forms_probe >/dev/null
+if ! log=$(cmake --build "$build" --target Almaquin almaquin_empty_window almaquin_first_paint \
+  almaquin_forms_probe 2>&1); then
+  echo "$log" >&2
+  exit 1
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -68,7 +72,8 @@ median() {  # file, column
   sort -n -k"$2" "$1" | awk -v c="$2" '{v[NR] = $c} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
 }
 echo "rounds $rounds, interleaved; medians; calendar / empty Qt window"
-for figure in "start_to_first_paint 1 ms" "peak_memory_at_first_paint 2 MB"; do
+for figure in "start_to_first_paint 1 ms" "peak_memory_at_first_paint 2 MB" \
+  "cpu_time_to_first_paint 3 ms"; do
   read -r name column unit <<<"$figure"
   calendar=$(median "$work/calendar.txt" "$column")
   empty=$(median "$work/empty.txt" "$column")

@@ -56,7 +56,10 @@ class SingleInstanceTest : public QObject {
   // sound, the style's pictures are drawn, the single-instance socket is the system's.
   void windowUpHasLoadedOnlyWhatItNeeds_data() {
     QTest::addColumn<QString>("library");
+    QTest::newRow("sound back end") << "libQt6Multimedia";
+    QTest::newRow("sound server client") << "libpulse";
     QTest::newRow("image-format plug-in") << "/imageformats/";
+    QTest::newRow("network module") << "libQt6Network";
   }
   void windowUpHasLoadedOnlyWhatItNeeds() {
     QFETCH(QString, library);

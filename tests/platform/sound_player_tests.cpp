@@ -1,7 +1,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+#include <fstream>
 
 #include "sound_player.h"
 #include "temp_folder.h"
@@ -16,11 +18,69 @@ std::string TinyWave() {
       46);
 }
 
+bool MultimediaLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("libQt6Multimedia") != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace
 
 class SoundPlayerTests : public QObject {
   Q_OBJECT
  private slots:
+  // First of the tests: nothing before it has played.
+  void BackEndLoadsAtTheFirstSoundOnly() {
+    TempFolder folder;
+    folder.Write("good.wav", TinyWave());
+    QStringList handedOver;
+    auto player = CreateSystemSoundPlayer({}, [&](const QString& path) { handedOver << path; });
+    player->OutputDeviceCount();
+    QVERIFY(!MultimediaLoaded());
+    player->PlayAsync(folder.File("good.wav"));
+    QTRY_COMPARE(handedOver.size(), 1);
+    QVERIFY(MultimediaLoaded());
+  }
+
+  // What is requested while the back end loads waits for it: the latest playable request
+  // plays once it is ready, as it would have cut short the ones before; an unplayable
+  // one beeps at once and drops what waits. Once ready, a request plays at once.
+  void RequestsWaitForTheBackEnd_data() {
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QStringList>("played");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("one request") << QStringList{"a.wav"} << QStringList{"a.wav"} << 0;
+    QTest::newRow("the latest of two")
+        << QStringList{"a.wav", "b.wav"} << QStringList{"b.wav"} << 0;
+    QTest::newRow("an unplayable one after it")
+        << QStringList{"a.wav", "missing.wav"} << QStringList{} << 1;
+    QTest::newRow("a playable one after an unplayable one")
+        << QStringList{"missing.wav", "b.wav"} << QStringList{"b.wav"} << 1;
+  }
+  void RequestsWaitForTheBackEnd() {
+    QFETCH(QStringList, requests);
+    QFETCH(QStringList, played);
+    QFETCH(int, beeps);
+    TempFolder folder;
+    folder.Write("a.wav", TinyWave());
+    folder.Write("b.wav", TinyWave());
+    int beeped = 0;
+    QStringList handedOver;
+    auto player = CreateSystemSoundPlayer(
+        [&] { ++beeped; }, [&](const QString& path) { handedOver << QFileInfo(path).fileName(); });
+    for (const QString& name : requests) player->PlayAsync(folder.File(name.toStdString()));
+    QCOMPARE(handedOver, QStringList());  // nothing plays before the back end is ready
+    QTRY_COMPARE(handedOver, played);
+    // Queued after what waited; then, with the back end ready, a request plays at once.
+    player->PlayAsync(folder.File("a.wav"));
+    QTRY_COMPARE(handedOver, played + QStringList{"a.wav"});
+    player->PlayAsync(folder.File("b.wav"));
+    const QStringList all = played + QStringList{"a.wav", "b.wav"};
+    QCOMPARE(handedOver, all);
+    QCOMPARE(beeped, beeps);
+  }
+
   void CountsPlaybackDevices_data() {
     QTest::addColumn<QByteArray>("pcm");
     QTest::addColumn<int>("count");
@@ -66,7 +126,7 @@ class SoundPlayerTests : public QObject {
     folder.Write("text.wav", "this is not a sound\r\n");
     QDir(QString::fromStdString(folder.Dir())).mkdir("sub");
     int beeps = 0;
-    auto player = CreateSystemSoundPlayer([&beeps] { ++beeps; });
+    auto player = CreateSystemSoundPlayer([&beeps] { ++beeps; }, {});
     player->PlayAsync(folder.File(name.toStdString()));
     QCOMPARE(beeps, 1);
   }
@@ -81,7 +141,9 @@ class SoundPlayerTests : public QObject {
     const QString saved = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(workingFolder.Dir()));
     int beeps = 0;
-    auto player = CreateSystemSoundPlayer([&beeps] { ++beeps; });
+    QStringList handedOver;
+    auto player = CreateSystemSoundPlayer([&beeps] { ++beeps; },
+                                          [&](const QString& path) { handedOver << path; });
     player->PlayAsync(name);  // only in the working folder: not found
     QCOMPARE(beeps, 1);
 
@@ -92,7 +154,8 @@ class SoundPlayerTests : public QObject {
     file.write(QByteArray::fromStdString(TinyWave()));
     file.close();
     player->PlayAsync(name);
-    QCOMPARE(beeps, 1);  // found and handed to the audio back-end
+    QTRY_COMPARE(handedOver, QStringList{inProgramFolder});
+    QCOMPARE(beeps, 1);
     player.reset();
     QFile::remove(inProgramFolder);
     QDir::setCurrent(saved);
