@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "temp_folder.h"
@@ -15,7 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TempFolder* folder = nullptr;
+// Removed with everything in it when the fuzzer exits.
+std::optional<TempFolder> folder;
 fs::path systemDir, driveRoot;
 
 void Check(bool condition) {
@@ -31,7 +33,7 @@ bool Inside(const fs::path& path, const fs::path& root) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  folder = new TempFolder;
+  folder.emplace();
   systemDir = folder->File("system");
   driveRoot = folder->File("drive_c");
   fs::create_directories(systemDir);

@@ -3,6 +3,7 @@
 // and the reader agree on every value the reader can produce.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "config_file.h"
@@ -11,7 +12,8 @@
 
 namespace {
 
-TempFolder* folder = nullptr;
+// Removed with everything in it when the fuzzer exits.
+std::optional<TempFolder> folder;
 
 struct Loaded {
   SettingsRec Settings;
@@ -83,7 +85,7 @@ ConfigDraft DraftOf(const Loaded& loaded) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  folder = new TempFolder;
+  folder.emplace();
   return 0;
 }
 

@@ -34,8 +34,10 @@ int main(int argc, char** argv) {
   const fs::path corpus = argv[1];
   Put(corpus / "config_lines/base-usa.ini", JoinLinesCrLf(BaseConfigurationLines(true)));
   Put(corpus / "config_lines/base.ini", JoinLinesCrLf(BaseConfigurationLines(false)));
-  Put(corpus / "inf_script/setupapi-run.inf", JoinLinesCrLf(InstallerScriptLines(2, true)));
-  Put(corpus / "inf_script/setupx.inf", JoinLinesCrLf(InstallerScriptLines(1, false)));
+  for (const char* target : {"inf_script", "inf_install"}) {
+    Put(corpus / target / "setupapi-run.inf", JoinLinesCrLf(InstallerScriptLines(2, true)));
+    Put(corpus / target / "setupx.inf", JoinLinesCrLf(InstallerScriptLines(1, false)));
+  }
 
   // An installation in a folder of its own: Setup's folder with the files the script
   // lists, a drive, a system directory.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "engine.h"
@@ -13,7 +14,8 @@
 
 namespace {
 
-TempFolder* folder = nullptr;
+// Removed with everything in it when the fuzzer exits.
+std::optional<TempFolder> folder;
 constexpr int Year = 2024;
 
 void Check(bool condition) {
@@ -35,7 +37,7 @@ std::array<NoteStct, NoteSlots> LoadedYear() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  folder = new TempFolder;
+  folder.emplace();
   ExeDir = folder->Dir();
   return 0;
 }
