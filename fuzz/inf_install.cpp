@@ -2,7 +2,7 @@
 // Setup's folder with the files of the real script, the drive, the system directory, the
 // menu and autostart folders, and beside them a folder the installer must never touch.
 // Whatever the script asks (folders that climb out with "..", other drives, absolute
-// paths, odd directory numbers), nothing outside the drive and the two entry folders
+// paths, odd directory numbers), nothing outside the drive and the entry and icon folders
 // changes, and Setup's own files stay as they were.
 #include <cstdint>
 #include <cstdlib>
@@ -59,14 +59,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     folder->Write(std::string("work/dist/") + name, std::string("content of ") + name);
   fs::create_directories(folder->File("outside"));
   folder->Write("outside/notes.dat", "someone else's file");
-  places = {work / "drive_c", work / "system", work / "applications", work / "autostart"};
-  fs::create_directories(places.SystemDir);
+  places = {work / "drive_c", work / "system" / "setupapi.dll", work / "applications",
+            work / "autostart", work / "icons"};
+  fs::create_directories(places.Program.parent_path());
   folder->Write("work/system/setupapi.dll", "");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  for (const fs::path& place : {places.DriveRoot, places.ApplicationsDir, places.AutostartDir})
+  for (const fs::path& place :
+       {places.DriveRoot, places.ApplicationsDir, places.AutostartDir, places.IconsDir})
     fs::remove_all(place);
   folder->Write("work/dist/Almaquin.inf", std::string(reinterpret_cast<const char*>(data), size));
   const fs::path root = folder->File("");
@@ -77,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     InstallHinfSection(std::string(section) + " 132 " + script, places);
     // The drive and the entry folders may hold anything now; nothing else may differ.
     auto after = Snapshot(root, places.DriveRoot);
-    for (const fs::path& place : {places.ApplicationsDir, places.AutostartDir}) {
+    for (const fs::path& place : {places.ApplicationsDir, places.AutostartDir, places.IconsDir}) {
       const std::string name = fs::relative(place, root).string();
       std::erase_if(after, [&](const auto& entry) {
         return entry.first == name || entry.first.rfind(name + "/", 0) == 0;
