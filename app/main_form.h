@@ -72,6 +72,7 @@ class TForm1 : public QMainWindow {
   QMenu *date, *tools, *help;
   QAction *by, *bm, *now, *fm, *fy, *N1, *sy;
   QAction *exhtml, *N3, *opt;
+  QAction* exical;  // Tools > "Export iCalendar...", after "Export HTML"
   QAction *cont, *N2, *about;
   QFrame* CoolBar1;
   QToolBar* ToolBar1;
@@ -133,6 +134,8 @@ class TForm1 : public QMainWindow {
   // Export.
   void ExportMonthHtml();
   void WriteMonthHtml();
+  // Asks for a span of years and a file, and writes the span as an iCalendar file.
+  void ExportICalendar();
 
   // Commands.
   void ToolButton1Click();
@@ -154,6 +157,7 @@ class TForm1 : public QMainWindow {
   void optClick();
   void contClick();
   void aboutClick();
+  void exicalClick();
 
   void OpenOptionsDialog();
   void ShowHelpFinder();
