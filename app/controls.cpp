@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -24,6 +25,24 @@ void PaintBox::mousePressEvent(QMouseEvent* event) {
     OnMouseDown(event->button(), event->modifiers(), static_cast<int>(std::floor(at.x())),
                 static_cast<int>(std::floor(at.y())));
   }
+}
+
+void PaintBox::keyPressEvent(QKeyEvent* event) {
+  if (OnKeyDown && OnKeyDown(event->key(), event->modifiers())) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void PaintBox::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void PaintBox::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {}

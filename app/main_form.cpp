@@ -116,6 +116,7 @@ TForm1::TForm1(FormEnvironment environment, QWidget* parent)
   CreateToolBar();
   CreatePanels();
   CreatePictures(devicePixelRatioF());
+  SetUpKeyboardAndAccessibility();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   qApp->installEventFilter(this);
 

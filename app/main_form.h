@@ -120,6 +120,10 @@ class TForm1 : public QMainWindow {
   void NextYear();
   void PreviousYear();
   void ChooseYear();
+  // The keyboard in the grid: arrows, Page Up/Down (with Ctrl a year), Home, Enter.
+  bool PaintBox1KeyDown(int key, Qt::KeyboardModifiers shift);
+  // What a screen reader says of the grid: the selected date and its facts.
+  QString SelectedDayText() const;
 
   // Day panel and notes.
   void Memo2Change();
@@ -170,6 +174,9 @@ class TForm1 : public QMainWindow {
   void CreateMenus();
   void CreateToolBar();
   void CreatePanels();
+  // Focus, tab order, keys and accessible names of the window's controls.
+  void SetUpKeyboardAndAccessibility();
+  void AnnounceSelectedDay();
   // The image lists and the pictures of the controls, drawn at the screen's pixel ratio.
   void CreatePictures(qreal ratio);
   void CreateMonthBitmap(qreal ratio);
