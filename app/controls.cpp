@@ -74,8 +74,22 @@ void TopSplitter::mousePressEvent(QMouseEvent* event) {
 
 void TopSplitter::mouseMoveEvent(QMouseEvent* event) {
   if (!(event->buttons() & Qt::LeftButton)) return;
+  SetAboveHeight(pressHeight_ + static_cast<int>(event->globalPosition().y()) - pressY_);
+}
+
+// The bar moves from the keyboard too, once it has the focus (Tab).
+void TopSplitter::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Up) {
+    SetAboveHeight(above_->height() - KeyStep);
+  } else if (event->key() == Qt::Key_Down) {
+    SetAboveHeight(above_->height() + KeyStep);
+  } else {
+    QWidget::keyPressEvent(event);
+  }
+}
+
+void TopSplitter::SetAboveHeight(int wanted) {
   const int room = parentWidget()->height() - height();
-  const int wanted = pressHeight_ + static_cast<int>(event->globalPosition().y()) - pressY_;
   above_->setFixedHeight(std::clamp(wanted, MinSize, std::max(MinSize, room - MinSize)));
 }
 

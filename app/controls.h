@@ -53,12 +53,17 @@ class TopSplitter : public QWidget {
 
   // The smallest height left to the control above and to the one below.
   static constexpr int MinSize = 30;
+  // How far one press of Up or Down moves the bar.
+  static constexpr int KeyStep = 8;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void SetAboveHeight(int wanted);
+
   QWidget* above_;
   int pressY_ = 0;
   int pressHeight_ = 0;

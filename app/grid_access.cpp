@@ -78,12 +78,14 @@ void TForm1::SetUpKeyboardAndAccessibility() {
     return PaintBox1KeyDown(key, shift);
   };
   Memo2->installEventFilter(new EscapeToGrid(this, PaintBox1));
+  Splitter1->setFocusPolicy(Qt::TabFocus);
 
   // Grid first, then what belongs to the selected day: the note's buttons (while they
   // show), the note, its recurring days, the reminders, and last the tool bar.
-  QWidget* order[] = {PaintBox1,   SpeedButton1, SpeedButton2, Memo2,       Memo3,
-                      RichEdit1,   ToolButton1,  ToolButton2,  ToolButton4, ToolButton5,
-                      ToolButton3, ToolButton7,  ToolButton12, ToolButton9, ToolButton11};
+  QWidget* order[] = {PaintBox1,   SpeedButton1, SpeedButton2, Memo2,
+                      Memo3,       RichEdit1,    Splitter1,    ToolButton1,
+                      ToolButton2, ToolButton4,  ToolButton5,  ToolButton3,
+                      ToolButton7, ToolButton12, ToolButton9,  ToolButton11};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
   for (QToolButton* button : ToolBar1->findChildren<QToolButton*>())
     Name(button, button->toolTip(), button->toolTip());
@@ -102,7 +104,8 @@ void TForm1::SetUpKeyboardAndAccessibility() {
   Name(Memo3, QStringLiteral("Recurring days"));
   Name(Panel5, QStringLiteral("Reminders and note"));
   Name(RichEdit1, QStringLiteral("Reminders"));
-  Name(Splitter1, QStringLiteral("Border between reminders and note"));
+  Name(Splitter1, QStringLiteral("Border between reminders and note"),
+       QStringLiteral("Up and Down move the border"));
   Name(Memo2, QStringLiteral("Note"), QStringLiteral("Esc goes back to the month"));
   Name(Panel1, QStringLiteral("Sunrise"), Panel1->toolTip());
   Name(Image1, QStringLiteral("Sunrise"));

@@ -133,6 +133,22 @@ class GridKeyboardTest : public QObject {
     QVERIFY(form.Memo2->hasFocus());
   }
 
+  void splitterMovesFromTheKeyboard() {
+    TForm1& form = StartShown(QDate(1999, 8, 21));
+    form.RichEdit1->setFocus();
+    QTest::keyClick(form.RichEdit1, Qt::Key_Tab);  // read-only: Tab leaves it
+    qWarning() << QApplication::focusWidget() << form.Splitter1->focusPolicy()
+               << form.RichEdit1->nextInFocusChain()
+               << form.RichEdit1->nextInFocusChain()->nextInFocusChain()
+               << form.Splitter1->isVisible() << form.Splitter1->size();
+    QVERIFY(form.Splitter1->hasFocus());
+    QTest::keyClick(form.Splitter1, Qt::Key_Up);
+    QCOMPARE(form.RichEdit1->height(), 172 - TopSplitter::KeyStep);
+    for (int i = 0; i < 40; ++i) QTest::keyClick(form.Splitter1, Qt::Key_Down);
+    QCOMPARE(form.RichEdit1->height(),
+             form.Panel5->height() - form.Splitter1->height() - TopSplitter::MinSize);
+  }
+
   void focusMarkShowsOnlyWithTheFocus() {
     TForm1& form = StartShown(QDate(1999, 8, 21));
     const QImage bitmap = form.MonthBitmap().toImage();
