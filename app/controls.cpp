@@ -1,6 +1,8 @@
 #include "controls.h"
 
 #include <QDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -24,6 +26,24 @@ void PaintBox::mousePressEvent(QMouseEvent* event) {
     OnMouseDown(event->button(), event->modifiers(), static_cast<int>(std::floor(at.x())),
                 static_cast<int>(std::floor(at.y())));
   }
+}
+
+void PaintBox::keyPressEvent(QKeyEvent* event) {
+  if (OnKeyDown && OnKeyDown(event->key(), event->modifiers())) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void PaintBox::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void PaintBox::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {}
@@ -55,8 +75,22 @@ void TopSplitter::mousePressEvent(QMouseEvent* event) {
 
 void TopSplitter::mouseMoveEvent(QMouseEvent* event) {
   if (!(event->buttons() & Qt::LeftButton)) return;
+  SetAboveHeight(pressHeight_ + static_cast<int>(event->globalPosition().y()) - pressY_);
+}
+
+// The bar moves from the keyboard too, once it has the focus (Tab).
+void TopSplitter::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Up) {
+    SetAboveHeight(above_->height() - KeyStep);
+  } else if (event->key() == Qt::Key_Down) {
+    SetAboveHeight(above_->height() + KeyStep);
+  } else {
+    QWidget::keyPressEvent(event);
+  }
+}
+
+void TopSplitter::SetAboveHeight(int wanted) {
   const int room = parentWidget()->height() - height();
-  const int wanted = pressHeight_ + static_cast<int>(event->globalPosition().y()) - pressY_;
   above_->setFixedHeight(std::clamp(wanted, MinSize, std::max(MinSize, room - MinSize)));
 }
 

@@ -15,10 +15,16 @@ class PaintBox : public QWidget {
 
   std::function<void(QPainter&)> OnPaint;
   std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMouseDown;
+  // A key pressed while the box has the focus; true when the form used it.
+  std::function<bool(int, Qt::KeyboardModifiers)> OnKeyDown;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  // The focus mark comes and goes with the focus.
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 };
 
 // A memo that reports double-clicks.
@@ -47,12 +53,17 @@ class TopSplitter : public QWidget {
 
   // The smallest height left to the control above and to the one below.
   static constexpr int MinSize = 30;
+  // How far one press of Up or Down moves the bar.
+  static constexpr int KeyStep = 8;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void SetAboveHeight(int wanted);
+
   QWidget* above_;
   int pressY_ = 0;
   int pressHeight_ = 0;

@@ -6,12 +6,16 @@
 #include "ansi_text.h"
 #include "controls.h"
 #include "font_configuration.h"
+#include "ical_export.h"
 #include "main_form.h"
 #include "pictures.h"
 #include "single_instance.h"
 #include "sound_player.h"
 
 int main(int argc, char* argv[]) {
+  // A scheduled export needs no window and no single-instance test.
+  if (const std::optional<int> status = RunExportCommandLine(argc, argv)) return *status;
+
   FontConfigurationPreload fonts;
   // The menu stays in the window; asking the desktop for a global menu bar costs time at
   // every start.

@@ -88,6 +88,7 @@ TForm1::TForm1(FormEnvironment environment, QWidget* parent)
   CreateToolBar();
   CreatePanels();
   CreatePictures(devicePixelRatioF());
+  SetUpKeyboardAndAccessibility();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   qApp->installEventFilter(this);
 
@@ -156,6 +157,7 @@ void TForm1::CreateMenus() {
 
   tools = menu("tools", QStringLiteral("&Tools"));
   exhtml = item(tools, "exhtml", QStringLiteral("&Export HTML"), &TForm1::exhtmlClick);
+  exical = item(tools, "exical", QStringLiteral("Export &iCalendar..."), &TForm1::exicalClick);
   N3 = separator(tools, "N3");
   opt = item(tools, "opt", QStringLiteral("&Options..."), &TForm1::optClick);
 

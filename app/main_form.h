@@ -68,6 +68,7 @@ class TForm1 : public QMainWindow {
   QMenu *date, *tools, *help;
   QAction *by, *bm, *now, *fm, *fy, *N1, *sy;
   QAction *exhtml, *N3, *opt;
+  QAction* exical;  // Tools > "Export iCalendar...", after "Export HTML"
   QAction *cont, *N2, *about;
   QFrame* CoolBar1;
   QToolBar* ToolBar1;
@@ -115,6 +116,10 @@ class TForm1 : public QMainWindow {
   void NextYear();
   void PreviousYear();
   void ChooseYear();
+  // The keyboard in the grid: arrows, Page Up/Down (with Ctrl a year), Home, Enter.
+  bool PaintBox1KeyDown(int key, Qt::KeyboardModifiers shift);
+  // What a screen reader says of the grid: the selected date and its facts.
+  QString SelectedDayText() const;
 
   // Day panel and notes.
   void Memo2Change();
@@ -129,6 +134,8 @@ class TForm1 : public QMainWindow {
   // Export.
   void ExportMonthHtml();
   void WriteMonthHtml();
+  // Asks for a span of years and a file, and writes the span as an iCalendar file.
+  void ExportICalendar();
 
   // Commands.
   void ToolButton1Click();
@@ -150,6 +157,7 @@ class TForm1 : public QMainWindow {
   void optClick();
   void contClick();
   void aboutClick();
+  void exicalClick();
 
   void OpenOptionsDialog();
   void ShowHelpFinder();
@@ -162,6 +170,9 @@ class TForm1 : public QMainWindow {
   void CreateMenus();
   void CreateToolBar();
   void CreatePanels();
+  // Focus, tab order, keys and accessible names of the window's controls.
+  void SetUpKeyboardAndAccessibility();
+  void AnnounceSelectedDay();
   // The image lists and the pictures of the controls, drawn at the screen's pixel ratio.
   void CreatePictures(qreal ratio);
   void CreateMonthBitmap(qreal ratio);

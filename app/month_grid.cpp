@@ -150,10 +150,18 @@ void TForm1::DrawMonth() {
 void TForm1::UpdateDisplay() {
   DrawMonth();
   RefreshDayPanels();
+  AnnounceSelectedDay();
 }
 
 void TForm1::PaintBox1Paint(QPainter& canvas) {
   canvas.drawPixmap(0, 0, monthBitmap_);
+  // The focus mark: a dotted frame inside the selected day's cell.
+  if (PaintBox1->hasFocus() && SelDay >= 1) {
+    canvas.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawRect(QRect(CellCorner(FirstColumn() + SelDay - 1), QSize(CellWidth, RowHeight))
+                        .adjusted(1, 1, -2, -2));
+  }
 }
 
 void TForm1::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
@@ -208,6 +216,45 @@ void TForm1::NextYear() {
 void TForm1::PreviousYear() {
   if (SelYear <= FirstYear) return;
   ChangeDate(1, SelMonth, SelYear - 1);
+}
+
+bool TForm1::PaintBox1KeyDown(int key, Qt::KeyboardModifiers shift) {
+  const bool control = (shift & Qt::ControlModifier) != 0;
+  int step = 0;  // days
+  switch (key) {
+    case Qt::Key_Left:
+      step = -1;
+      break;
+    case Qt::Key_Right:
+      step = 1;
+      break;
+    case Qt::Key_Up:
+      step = -7;
+      break;
+    case Qt::Key_Down:
+      step = 7;
+      break;
+    case Qt::Key_PageUp:
+      control ? PreviousYear() : PreviousMonth();
+      return true;
+    case Qt::Key_PageDown:
+      control ? NextYear() : NextMonth();
+      return true;
+    case Qt::Key_Home:
+      GoToday();
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      Memo2->setFocus(Qt::TabFocusReason);
+      return true;
+    default:
+      return false;
+  }
+  int day = 0, month = 0, year = 0;
+  CivilFromDays(DaysFromCivil(SelYear, SelMonth, SelDay) + step, year, month, day);
+  // At the ends of the calendar the key does nothing, as the tool buttons do.
+  if (year >= FirstYear && year <= LastYear) ChangeDate(day, month, year);
+  return true;
 }
 
 void TForm1::ChooseYear() {

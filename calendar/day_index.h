@@ -34,6 +34,20 @@ constexpr long DaysFromCivil(int year, int month, int day) {
   return static_cast<long>(era) * 146097 + doe - 719468;
 }
 
+// The Gregorian date of a count of days from 1 January 1970 (H. Hinnant's
+// civil_from_days), the inverse of DaysFromCivil.
+constexpr void CivilFromDays(long days, int& year, int& month, int& day) {
+  const long z = days + 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;                                       // [0, 146096]
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // [0, 365]
+  const long mp = (5 * doy + 2) / 153;  // [0, 11], March first
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);  // [1, 31]
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);   // [1, 12]
+  year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
 // 1 = Sunday .. 7 = Saturday; 1 January 1970 was a Thursday (5).
 constexpr int WeekdayOf(int year, int month, int day) {
   const long days = DaysFromCivil(year, month, day);
@@ -46,5 +60,13 @@ constexpr int WeekdayOfNewYear(int year) { return WeekdayOf(year, 1, 1); }
 static_assert(DayIndexOf(1, 3) == 61, "1 March is 61 in every year");
 static_assert(DayIndexOf(29, 2) == 60, "29 February is 60");
 static_assert(DayIndexOf(31, 12) == 366, "31 December is 366");
+static_assert(DaysFromCivil(2000, 3, 1) == 11017, "1 March 2000 is day 11017 after 1970");
+static_assert(
+    [] {
+      int y = 0, m = 0, d = 0;
+      CivilFromDays(11016, y, m, d);
+      return y == 2000 && m == 2 && d == 29;
+    }(),
+    "the day before 1 March 2000 is 29 February");
 static_assert(WeekdayOfNewYear(1999) == 6, "1 January 1999 was a Friday");
 static_assert(WeekdayOfNewYear(2000) == 7, "1 January 2000 was a Saturday");

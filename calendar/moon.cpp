@@ -152,26 +152,28 @@ std::array<double, 5> FindLunation(double x) {
           TruePhase(k + 1, 0)};
 }
 
-namespace {
-
-// Writes the codes of the principal phases of the lunation around x that fall in the
-// month; only the month is compared, since the lunation never reaches another year's
-// month of the same number.
-void MarkPrincipalDays(double x, int month) {
-  const std::array<double, 5> phases = FindLunation(x);
-  for (int i = 0; i <= 4; ++i) {
-    const CivilDate date = JdToCivil(phases[i]);
-    if (date.Month == month) MoonPhaseTable[date.Day] = (i % 4) * 2;
+std::vector<PrincipalPhase> PrincipalPhasesOfMonth(int year, int month) {
+  std::vector<PrincipalPhase> phases;
+  // The lunations around the 1st and the 28th together cover every day of the month.
+  // Only the month is compared, since a lunation never reaches another year's month of
+  // the same number; a phase found by both searches is the same instant and kept once.
+  for (const int day : {1, 28}) {
+    const std::array<double, 5> lunation = FindLunation(CivilToJdn(year, month, day));
+    for (int i = 0; i <= 4; ++i) {
+      if (JdToCivil(lunation[i]).Month != month) continue;
+      const PrincipalPhase phase{lunation[i], (i % 4) * 2};
+      bool known = false;
+      for (const PrincipalPhase& seen : phases) known = known || seen.Instant == phase.Instant;
+      if (!known) phases.push_back(phase);
+    }
   }
+  return phases;
 }
-
-}  // namespace
 
 void ComputeMoonPhases(int year, int month) {
   for (int d = 1; d <= 31; ++d) MoonPhaseTable[d] = NotKnown;
-  // The lunations around the 1st and the 28th together cover every day of the month.
-  MarkPrincipalDays(CivilToJdn(year, month, 1), month);
-  MarkPrincipalDays(CivilToJdn(year, month, 28), month);
+  for (const PrincipalPhase& phase : PrincipalPhasesOfMonth(year, month))
+    MoonPhaseTable[JdToCivil(phase.Instant).Day] = phase.Code;
 
   int f = 1;
   while (f <= 31 && MoonPhaseTable[f] == NotKnown) ++f;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 struct CivilDate {
   int Year = 0;
@@ -28,6 +29,17 @@ double TruePhase(int k, double f);
 // New moon, first quarter, full moon, last quarter and the next new moon of the
 // lunation whose mean new moon lies at or before x and whose next one lies after it.
 std::array<double, 5> FindLunation(double x);
+
+// A principal phase: its instant (the series' Julian Date, taken as Universal Time, as
+// for the day it is shown on) and its code 0, 2, 4 or 6.
+struct PrincipalPhase {
+  double Instant = 0;
+  int Code = 0;
+};
+
+// The principal phases whose day lies in the month, in time order: the days that
+// ComputeMoonPhases marks, with their instants.
+std::vector<PrincipalPhase> PrincipalPhasesOfMonth(int year, int month);
 
 // Fills MoonPhaseTable[1..31] for the month: 0, 2, 4, 6 on the days of new moon, first
 // quarter, full moon and last quarter; 1, 3, 5, 7 on the days between.

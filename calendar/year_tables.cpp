@@ -55,6 +55,12 @@ void LayOutDay(int k, int& weekday) {
 void BuildYear(int year) {
   // First, so that a failed save throws while the year left is still whole and selected.
   SaveYearNotes(SelYear);
+  BuildYearTables(year);
+  for (int k = 0; k <= 366; ++k) DayNotes[k] = NoteStct{};
+  LoadYearNotes(SelYear);
+}
+
+void BuildYearTables(int year) {
   SelYear = year;
   LeapYear = IsLeapYear(year) ? 1 : 0;
   int w = WeekdayOfNewYear(year);
@@ -74,8 +80,6 @@ void BuildYear(int year) {
     DstBeginIndex = 0;
     DstEndIndex = 0;
   }
-  for (int k = 0; k <= 366; ++k) DayNotes[k] = NoteStct{};
-  LoadYearNotes(SelYear);
 }
 
 void SelectMonth(int month) {
@@ -114,6 +118,32 @@ void SelectDate(int day, int month, int year) {
   }
   SelectDay(day);
   if (unreadableNotes) std::rethrow_exception(unreadableNotes);
+}
+
+SelectionState SaveSelectionState() {
+  return {YearDays,      YearTexts,     SelDay,      SelMonth,        SelYear,       SelIndex,
+          LeapYear,      DstBeginIndex, DstEndIndex, MonthFirstIndex, MonthDays,     MonthCaption,
+          WindowCaption, SunriseText,   SunsetText,  DstActive,       MoonPhaseTable};
+}
+
+void RestoreSelectionState(const SelectionState& state) {
+  YearDays = state.YearDays;
+  YearTexts = state.YearTexts;
+  SelDay = state.SelDay;
+  SelMonth = state.SelMonth;
+  SelYear = state.SelYear;
+  SelIndex = state.SelIndex;
+  LeapYear = state.LeapYear;
+  DstBeginIndex = state.DstBeginIndex;
+  DstEndIndex = state.DstEndIndex;
+  MonthFirstIndex = state.MonthFirstIndex;
+  MonthDays = state.MonthDays;
+  MonthCaption = state.MonthCaption;
+  WindowCaption = state.WindowCaption;
+  SunriseText = state.SunriseText;
+  SunsetText = state.SunsetText;
+  DstActive = state.DstActive;
+  MoonPhaseTable = state.MoonPhaseTable;
 }
 
 void ResetYearTables() {

@@ -60,8 +60,30 @@ int NthWeekday(int ordinal, int weekday, int month);
 // whole date is selected, that year shown without notes, and the error thrown last.
 void SelectDate(int day, int month, int year);
 void BuildYear(int year);
+// The part of BuildYear that touches no notes and no file: weekdays, holidays, the
+// Easter-related and moveable names and the daylight-saving range of the year, which
+// becomes SelYear.
+void BuildYearTables(int year);
 void SelectMonth(int month);
 void SelectDay(int day);
+
+// Everything SelectDate changes apart from the notes. A reader of other dates (the
+// iCalendar export) saves it, builds their tables with BuildYearTables and SelectMonth,
+// and restores it: the selection and DayNotes are then as before and no file was touched.
+struct SelectionState {
+  std::array<DayRec, DaySlots> YearDays;
+  std::array<std::string, DaySlots> YearTexts;
+  int SelDay, SelMonth, SelYear, SelIndex;
+  int LeapYear;
+  int DstBeginIndex, DstEndIndex;
+  int MonthFirstIndex, MonthDays;
+  std::string MonthCaption, WindowCaption;
+  std::string SunriseText, SunsetText;
+  int DstActive;
+  std::array<int, 32> MoonPhaseTable;
+};
+SelectionState SaveSelectionState();
+void RestoreSelectionState(const SelectionState& state);
 
 // Back to the state of a program that has just started (for tests).
 void ResetYearTables();

@@ -173,6 +173,16 @@ void LoadYearNotes(int year) {
   }
 }
 
+std::array<NoteStct, 367> ReadYearNotes(int year) {
+  std::array<NoteStct, 367> notes;
+  const std::optional<std::string> content =
+      ReadFileIfExists(NotesFileName(year), MaxNotesFileBytes);
+  if (!content) return notes;
+  for (NoteBlock& block : ParseNotes(*content, AnyDayOfTheYear, 0))
+    notes[block.Slot] = {1, std::move(block.Text)};
+  return notes;
+}
+
 void LoadNextYearFirstWeek(int year) {
   LoadNotesFile(year + 1, FirstWeekOfJanuary, NextYearSlotBase);
 }

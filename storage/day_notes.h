@@ -54,6 +54,12 @@ void LoadYearNotes(int year);
 // file exists but cannot be read; the start-up goes on without those reminders.
 void LoadNextYearFirstWeek(int year);
 
+// The notes of a year's file by DayIndex (entries 0..366; entry 0 holds none), read as
+// LoadYearNotes reads them but without touching DayNotes or UnreadableNotesYear: for a
+// reader of years other than the selected one. No file: no notes. Throws FileError
+// when the file exists but cannot be read.
+std::array<NoteStct, 367> ReadYearNotes(int year);
+
 // Writes DayNotes 1..366 as the year's file, or deletes the file when no day has a note.
 // Does nothing for a year of 0 or less and for UnreadableNotesYear. Throws FileError
 // when the file cannot be written or deleted; the old file and DayNotes stay as they were.

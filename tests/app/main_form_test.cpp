@@ -187,7 +187,8 @@ class MainFormTest : public QObject {
                                  "sy=Select &Year..."};
     QTest::newRow("tools") << "tools"
                            << "&Tools"
-                           << QStringList{"exhtml=&Export HTML", "N3=-", "opt=&Options..."};
+                           << QStringList{"exhtml=&Export HTML", "exical=Export &iCalendar...",
+                                          "N3=-", "opt=&Options..."};
     QTest::newRow("help") << "help"
                           << "&Help" << QStringList{"cont=&Contents", "N2=-", "about=&About..."};
   }

@@ -12,6 +12,24 @@ class YearTables : public ::testing::Test {
   void TearDown() override { ResetEngine(); }
 };
 
+TEST(CivilFromDays, InvertsDaysFromCivilOverTheWholeRange) {
+  long expected = DaysFromCivil(1583, 1, 1);
+  for (int year = 1583; year <= 9999; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      const int days = month == 2 ? (IsLeapYear(year) ? 29 : 28) : MonthLength[month];
+      for (int day = 1; day <= days; ++day) {
+        ASSERT_EQ(DaysFromCivil(year, month, day), expected) << day << "/" << month << "/" << year;
+        int y = 0, m = 0, d = 0;
+        CivilFromDays(expected, y, m, d);
+        ASSERT_EQ(y, year);
+        ASSERT_EQ(m, month);
+        ASSERT_EQ(d, day);
+        ++expected;
+      }
+    }
+  }
+}
+
 TEST(DayIndex, ConversionsBothWays) {
   struct Row {
     int day, month, index;

@@ -1,0 +1,41 @@
+// The events of a span of years as the calendar shows them: the names of the recurring
+// days, the principal Moon phases and the notes, taken from the engine exactly as the
+// month grid and the day panel take them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+inline constexpr int FirstCalendarYear = 1583;
+inline constexpr int LastCalendarYear = 9999;
+
+enum class EventKind { RecurringDay, MoonPhase, Note };
+
+struct DayEvent {
+  EventKind Kind = EventKind::RecurringDay;
+  int Year = 0, Month = 0, Day = 0;
+  std::string Text;      // bytes as the engine holds them: one name, a phase name, a note
+  bool Holiday = false;  // a recurring day's name on a day the grid shows red
+  double Instant = 0;    // a Moon phase's Julian Date in Universal Time, within its day
+  int PhaseCode = 0;     // a Moon phase's code 0, 2, 4 or 6
+};
+
+struct ExportContent {
+  bool RecurringDays = true;
+  bool MoonPhases = true;
+  bool Notes = true;
+};
+
+// Names of the principal phases by code / 2.
+inline constexpr const char* PhaseNames[4] = {"New Moon", "First Quarter", "Full Moon",
+                                              "Last Quarter"};
+
+// Empty when the span can be exported, else the message that says why not.
+std::string SpanProblem(int fromYear, int toYear);
+
+// The events of the years fromYear..toYear, day by day; a span SpanProblem refuses gives
+// none. The notes of the selected year are those of DayNotes (notes saved in the window
+// and not yet written count); other years' notes are read from their files, which stay
+// untouched. The engine's selection is the same afterwards. Throws FileError, the
+// selection restored, when a notes file in the span exists but cannot be read.
+std::vector<DayEvent> CollectDayEvents(int fromYear, int toYear, const ExportContent& content);
