@@ -84,5 +84,5 @@ ExportContent TIcsDlg::Content() const {
 
 void TIcsDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  CenterWindowOnScreen(this);
+  CenterOnScreen(this);
 }
