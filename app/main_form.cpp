@@ -407,7 +407,9 @@ void TForm1::FormDestroy() {
     ShutdownEngine();
   } catch (const FileError& error) {
     // The window is going away: the box stands on its own.
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), TextOfBytes(error.what()),
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
+                    TextOfBytes(error.what()) +
+                        QStringLiteral("\n\nThe unsaved notes of %1 are lost.").arg(SelYear),
                     QMessageBox::Ok);
     box.exec();
   }

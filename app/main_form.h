@@ -127,7 +127,9 @@ class TForm1 : public QMainWindow {
   void SpeedButton2Click();
   void MarkNoteModified();
   void MarkNoteClean();
-  void StoreNote();
+  // True when the note reached its file; a note that could not be written stays in
+  // memory (the user is told) and is written by the next save, change of year or exit.
+  bool StoreNote();
   void ShowReminders();
 
   // Export.

@@ -15,6 +15,7 @@
 std::array<NoteStct, NoteSlots> DayNotes;
 std::array<NoteStct, 8> UpcomingNotes;
 int UnreadableNotesYear = 0;
+std::string UnreadableNotesError;
 
 namespace {
 
@@ -169,11 +170,13 @@ std::string TrimTrailingBlanks(const std::string& text) {
 
 void LoadYearNotes(int year) {
   UnreadableNotesYear = 0;
+  UnreadableNotesError.clear();
   try {
     LoadNotesFile(year, AnyDayOfTheYear, 0);
-  } catch (const FileError&) {
+  } catch (const FileError& error) {
     // Whatever the file holds is unknown: writing the empty table back would destroy it.
     UnreadableNotesYear = year;
+    UnreadableNotesError = error.what();
     throw;
   }
 }
@@ -225,4 +228,5 @@ void ResetDayNotes() {
   DayNotes.fill({});
   UpcomingNotes.fill({});
   UnreadableNotesYear = 0;
+  UnreadableNotesError.clear();
 }

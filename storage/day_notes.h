@@ -32,6 +32,8 @@ extern std::array<NoteStct, 8> UpcomingNotes;
 // else 0. Its notes are shown as none; SaveYearNotes leaves its file alone, so whatever
 // is typed for that year is not kept: the note editor should not offer to edit it.
 extern int UnreadableNotesYear;
+// Why: the FileError text of that reading, naming the file and the reason; else empty.
+extern std::string UnreadableNotesError;
 
 // A notes file larger than this is taken as unreadable rather than loaded: a year of
 // long daily notes is a few hundred kilobytes.
