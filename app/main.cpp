@@ -5,6 +5,7 @@
 
 #include "ansi_text.h"
 #include "main_form.h"
+#include "orderly_end.h"
 #include "pictures.h"
 #include "single_instance.h"
 #include "sound_player.h"
@@ -24,6 +25,8 @@ int main(int argc, char* argv[]) {
 
   QApplication::setApplicationName(QStringLiteral("Almaquin"));
   QApplication::setWindowIcon(ProgramIcon());
+  // Signals and the session's end close the window as the user would.
+  OrderlyEnd orderlyEnd;
   try {
     const std::unique_ptr<SoundPlayer> player = CreateSystemSoundPlayer();
     TForm1 form(SystemEnvironment(player.get()));
@@ -32,7 +35,7 @@ int main(int argc, char* argv[]) {
     form.show();
     // A fatal check of the start-up closes the window before it is ever shown.
     if (form.isHidden()) return 0;
-    app.exec();
+    if (!orderlyEnd.Requested()) app.exec();
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, QStringLiteral("Error"), TextOfBytes(error.what()));
   }
