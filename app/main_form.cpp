@@ -22,6 +22,7 @@
 #include "engine.h"
 #include "file_io.h"
 #include "help.h"
+#include "leftover_files.h"
 #include "pictures.h"
 #include "shell_open.h"
 #include "sound_player.h"
@@ -357,6 +358,7 @@ void TForm1::FormCreate() {
   } catch (const FileError& error) {
     pendingErrors_.push_back(TextOfBytes(error.what()));
   }
+  RemoveLeftoverSaves();  // of earlier runs that were killed in the middle of a save
   TodayDay = env_.Today.day();
   TodayMonth = env_.Today.month();
   TodayYear = env_.Today.year();

@@ -357,6 +357,17 @@ class MainFormTest : public QObject {
              qPrintable(watcher.Seen[2].Text));
   }
 
+  void leftoversOfKilledSavesGoAtStart() {
+    for (const char* name : {"Aq2025.dat.aqsave-Ab3dE6fG7hJ9", "Almaquin.ini.aqsave-000000000000",
+                             "June2025.htm.aqsave-zzzzzzzzzzzz", "Notes.txt.aqsave-Ab3dE6fG7hJ9"})
+      fx->folder.Write(name, "part of a save");
+    fx->Start(QDate(2025, 6, 15));
+    QStringList names;
+    for (const auto& entry : std::filesystem::directory_iterator(fx->folder.Dir()))
+      names << QString::fromStdString(entry.path().filename().string());
+    QCOMPARE(names, QStringList{"Notes.txt.aqsave-Ab3dE6fG7hJ9"});
+  }
+
   void startUpFaultsAreShownOnceTheWindowIsUp() {
     // Something that exists under each name but cannot be read as a file.
     std::filesystem::create_directory(fx->folder.File("Almaquin.ini"));
