@@ -141,6 +141,7 @@ bool TForm1::StoreNote() {
               QStringLiteral("\n\nThe note is kept in memory. Almaquin tries to save it again at "
                              "the next save, at the change of year and when it ends."));
   }
+  TellMergedNotes();
   const long daysAhead =
       DaysFromCivil(SelYear, SelMonth, SelDay) - DaysFromCivil(TodayYear, TodayMonth, TodayDay);
   if (daysAhead >= 1 && daysAhead <= 7) {

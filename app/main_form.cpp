@@ -415,6 +415,7 @@ void TForm1::FormDestroy() {
                     QMessageBox::Ok);
     box.exec();
   }
+  TellMergedNotes();
 }
 
 void TForm1::ShowPendingErrors() {
@@ -426,6 +427,18 @@ void TForm1::ShowPendingErrors() {
 void TForm1::ShowError(const QString& text) {
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok,
                   isVisible() ? this : nullptr);
+  box.exec();
+}
+
+void TForm1::TellMergedNotes() {
+  const std::string path = TakeMergedNotesFile();
+  if (path.empty()) return;
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Almaquin"),
+                  QStringLiteral("The notes file \"%1\" was changed by another program while "
+                                 "Almaquin had it open. Its notes and those saved here are "
+                                 "merged; a day changed on both sides keeps the note saved here.")
+                      .arg(TextOfBytes(path)),
+                  QMessageBox::Ok, isVisible() ? this : nullptr);
   box.exec();
 }
 

@@ -178,6 +178,8 @@ class TForm1 : public QMainWindow {
   void PlaySound(const std::string& fileName);
   // The text of a storage fault, in a message box captioned "Error".
   void ShowError(const QString& text);
+  // Tells, once, that a save merged the notes file with another program's changes.
+  void TellMergedNotes();
   void ShowPendingErrors();
   void ShowNoteText(const std::string& text);
   void FollowScreenRatio();

@@ -177,6 +177,7 @@ void TForm1::ChangeDate(int day, int month, int year) {
   UpdateDisplay();
   PaintBox1->update();
   if (error) ShowError(*error);
+  TellMergedNotes();
 }
 
 void TForm1::GoToday() {

@@ -162,6 +162,29 @@ class DayPanelTest : public QObject {
              FormFixture::CrLf({"[1308]", "\tkept", "[1408]", "\tnext", "[1508]", "\tat the end"}));
   }
 
+  void aSaveKeepsWhatAnotherProgramWroteAndSaysSo() {
+    fx->folder.Write("Aq1999.dat", FormFixture::CrLf({"[1208]", "\tstored"}));
+    TForm1& form = Start(QDate(1999, 8, 10));
+    ModalWatcher watcher;
+    fx->folder.Write("Aq1999.dat", FormFixture::CrLf({"[1208]", "\tstored", "[2008]", "\tsynced"}));
+    Select(form, QDate(1999, 8, 13));
+    form.Memo2->setPlainText(QStringLiteral("typed here"));
+    form.SpeedButton1->click();
+    QCOMPARE(
+        fx->folder.Read("Aq1999.dat"),
+        FormFixture::CrLf({"[1208]", "\tstored", "[1308]", "\ttyped here", "[2008]", "\tsynced"}));
+    QCOMPARE(watcher.Seen.size(), size_t{1});
+    QVERIFY2(watcher.Seen[0].Text.contains(fx->folder.File("Aq1999.dat").c_str()),
+             qPrintable(watcher.Seen[0].Text));
+    QCOMPARE(DayNotes[DayIndexOf(20, 8)].Text, "synced");
+    // Said once: the next save finds the file as it left it.
+    Select(form, QDate(1999, 8, 14));
+    form.Memo2->setPlainText(QStringLiteral("again"));
+    form.SpeedButton1->click();
+    QTest::qWait(30);
+    QCOMPARE(watcher.Seen.size(), size_t{1});
+  }
+
   void saveUpdatesTheReminders_data() {
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QDate>("day");
