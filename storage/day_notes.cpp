@@ -246,7 +246,7 @@ void SaveYearNotes(int year) {
   }
   // Flushing a new copy to disk costs far more than reading the file, and a year that
   // is only looked at already has its file in exactly this form.
-  if (disk.value_or(std::string()) != content) {
+  if (disk ? *disk != content : !content.empty()) {
     if (content.empty()) {
       RemoveFileIfExists(real);
     } else {
@@ -258,7 +258,12 @@ void SaveYearNotes(int year) {
     std::copy(merged->begin() + 1, merged->begin() + 367, DayNotes.begin() + 1);
     MergedNotesFile = path;
   }
-  if (year == Known.Year) Known.Content = content.empty() ? std::nullopt : std::optional(content);
+  if (year != Known.Year) return;
+  // A year of long notes is a few hundred kilobytes: copied only when it changed.
+  if (content.empty())
+    Known.Content.reset();
+  else if (Known.Content != content)
+    Known.Content = std::move(content);
 }
 
 std::string TakeMergedNotesFile() {
