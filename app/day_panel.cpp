@@ -1,4 +1,5 @@
 // The panels of the selected day, the note editor and the reminders of the coming week.
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -69,7 +70,21 @@ void TForm1::RefreshDayPanels() {
   ShowNoteText(DayNotes[SelIndex].Text);
   NoteClean = true;
   // A year whose notes file could not be read keeps no notes: nothing typed would last.
-  Memo2->setReadOnly(SelYear != 0 && SelYear == UnreadableNotesYear);
+  // The editor says so where the note would stand, greyed like a control that is off.
+  const bool unreadable = SelYear != 0 && SelYear == UnreadableNotesYear;
+  Memo2->setReadOnly(unreadable);
+  QPalette palette = Memo2->palette();
+  palette.setColor(QPalette::Base, unreadable ? palette.color(QPalette::Window)
+                                              : QApplication::palette(Memo2).color(QPalette::Base));
+  Memo2->setPalette(palette);
+  const QString hint = unreadable ? QStringLiteral(
+                                        "The notes of %1 cannot be edited: their file "
+                                        "cannot be read.\n%2")
+                                        .arg(SelYear)
+                                        .arg(TextOfBytes(UnreadableNotesError))
+                                  : QString();
+  Memo2->setPlaceholderText(hint);
+  Memo2->setToolTip(hint);
 }
 
 void TForm1::ShowNoteText(const std::string& text) {
@@ -96,8 +111,8 @@ void TForm1::MarkNoteClean() {
 
 void TForm1::SpeedButton1Click() {
   MarkNoteClean();
-  StoreNote();
-  PlaySound(Settings.NotesSnd);
+  // The sound says "saved": it is not played for a note that stays in memory only.
+  if (StoreNote()) PlaySound(Settings.NotesSnd);
   UpdateDisplay();
   PaintBox1->update();
 }
@@ -112,15 +127,28 @@ void TForm1::Memo2DblClick() {
   RichEdit1->setFixedHeight(172);
 }
 
-void TForm1::StoreNote() {
+bool TForm1::StoreNote() {
   const std::string text = TrimTrailingBlanks(BytesOfText(Memo2->LinesText()));
   DayNotes[SelIndex] = NoteStct{text.empty() ? 0 : 1, text};
+  // A saved note is on disk before anything says it is saved: nothing that ends the
+  // program afterwards can take it.
+  bool saved = true;
+  try {
+    SaveYearNotes(SelYear);
+  } catch (const FileError& error) {
+    saved = false;
+    ShowError(TextOfBytes(error.what()) +
+              QStringLiteral("\n\nThe note is kept in memory. Almaquin tries to save it again at "
+                             "the next save, at the change of year and when it ends."));
+  }
+  TellMergedNotes();
   const long daysAhead =
       DaysFromCivil(SelYear, SelMonth, SelDay) - DaysFromCivil(TodayYear, TodayMonth, TodayDay);
   if (daysAhead >= 1 && daysAhead <= 7) {
     UpdateUpcomingNote(SelDay, SelMonth, SelYear);
     ShowReminders();
   }
+  return saved;
 }
 
 void TForm1::ShowReminders() {

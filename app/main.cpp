@@ -8,6 +8,7 @@
 #include "font_configuration.h"
 #include "ical_export.h"
 #include "main_form.h"
+#include "orderly_end.h"
 #include "pictures.h"
 #include "single_instance.h"
 #include "sound_player.h"
@@ -32,6 +33,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Almaquin"));
   QApplication::setStyle(StyleWithDrawnIcons());
   QApplication::setWindowIcon(ProgramIcon());
+  // Signals and the session's end close the window as the user would.
+  OrderlyEnd orderlyEnd;
   try {
     const std::unique_ptr<SoundPlayer> player = CreateSystemSoundPlayer();
     fonts.Wait();
@@ -48,7 +51,7 @@ int main(int argc, char* argv[]) {
     form.show();
     // A fatal check of the start-up closes the window before it is ever shown.
     if (form.isHidden()) return 0;
-    app.exec();
+    if (!orderlyEnd.Requested()) app.exec();
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, QStringLiteral("Error"), TextOfBytes(error.what()));
   }

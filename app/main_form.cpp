@@ -21,6 +21,7 @@
 #include "engine.h"
 #include "file_io.h"
 #include "help.h"
+#include "leftover_files.h"
 #include "options_dialog.h"
 #include "pictures.h"
 #include "shell_open.h"
@@ -331,6 +332,7 @@ void TForm1::FormCreate() {
   } catch (const FileError& error) {
     pendingErrors_.push_back(TextOfBytes(error.what()));
   }
+  RemoveLeftoverSaves();  // of earlier runs that were killed in the middle of a save
   TodayDay = env_.Today.day();
   TodayMonth = env_.Today.month();
   TodayYear = env_.Today.year();
@@ -382,11 +384,14 @@ void TForm1::FormDestroy() {
     ShutdownEngine();
   } catch (const FileError& error) {
     // The window is going away: the box stands on its own.
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), TextOfBytes(error.what()),
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
+                    TextOfBytes(error.what()) +
+                        QStringLiteral("\n\nThe unsaved notes of %1 are lost.").arg(SelYear),
                     QMessageBox::Ok);
     FitTitle(box);
     box.exec();
   }
+  TellMergedNotes();
 }
 
 void TForm1::ShowPendingErrors() {
@@ -399,6 +404,18 @@ void TForm1::ShowError(const QString& text) {
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok,
                   isVisible() ? this : nullptr);
   FitTitle(box);
+  box.exec();
+}
+
+void TForm1::TellMergedNotes() {
+  const std::string path = TakeMergedNotesFile();
+  if (path.empty()) return;
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Almaquin"),
+                  QStringLiteral("The notes file \"%1\" was changed by another program while "
+                                 "Almaquin had it open. Its notes and those saved here are "
+                                 "merged; a day changed on both sides keeps the note saved here.")
+                      .arg(TextOfBytes(path)),
+                  QMessageBox::Ok, isVisible() ? this : nullptr);
   box.exec();
 }
 

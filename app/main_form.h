@@ -128,7 +128,9 @@ class TForm1 : public QMainWindow {
   void SpeedButton2Click();
   void MarkNoteModified();
   void MarkNoteClean();
-  void StoreNote();
+  // True when the note reached its file; a note that could not be written stays in
+  // memory (the user is told) and is written by the next save, change of year or exit.
+  bool StoreNote();
   void ShowReminders();
 
   // Export.
@@ -183,6 +185,8 @@ class TForm1 : public QMainWindow {
   void PlaySound(const std::string& fileName);
   // The text of a storage fault, in a message box captioned "Error".
   void ShowError(const QString& text);
+  // Tells, once, that a save merged the notes file with another program's changes.
+  void TellMergedNotes();
   void ShowPendingErrors();
   void ShowNoteText(const std::string& text);
   void FollowScreenRatio();

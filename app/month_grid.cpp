@@ -175,15 +175,20 @@ void TForm1::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, i
 
 void TForm1::ChangeDate(int day, int month, int year) {
   std::optional<QString> error;
+  const int yearBefore = SelYear;
   try {
     SelectDate(day, month, year);
   } catch (const FileError& fault) {
     // The engine is consistent either way: the old date kept or the new one without notes.
     error = TextOfBytes(fault.what());
+    if (year != yearBefore && SelYear == yearBefore)
+      *error += QStringLiteral("\n\nAlmaquin stays in %1 until its notes can be written.")
+                    .arg(yearBefore);
   }
   UpdateDisplay();
   PaintBox1->update();
   if (error) ShowError(*error);
+  TellMergedNotes();
 }
 
 void TForm1::GoToday() {

@@ -15,6 +15,18 @@ SettingsRec Settings;
 
 namespace {
 
+// Far more than any configuration needs; a bigger file is not read into memory.
+constexpr std::size_t MaxConfigurationBytes = 64u << 20;
+
+// The configuration file as ReadConfigurationFile last read it, so that a save does not
+// overwrite what someone else wrote after that.
+struct ReadFile {
+  std::string Dir;
+  std::optional<std::string> Content;  // no value: there was no file
+  bool Known = false;
+};
+ReadFile LastRead;
+
 unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 std::string Lowered(std::string text) {
@@ -144,9 +156,9 @@ std::vector<std::string> ConfigLinesOf(const std::string& content) {
 }
 
 std::optional<std::vector<std::string>> ReadConfigurationFile(const std::string& exeDir) {
-  // Far more than any configuration needs; a bigger file is not read into memory.
-  constexpr std::size_t MaxConfigurationBytes = 64u << 20;
+  LastRead = {};
   auto content = ReadFileIfExists(exeDir + ConfigFileName, MaxConfigurationBytes);
+  LastRead = {exeDir, content, true};
   if (!content) return std::nullopt;
   return ConfigLinesOf(*content);
 }
@@ -232,13 +244,23 @@ std::vector<std::string> ConfigurationLines(const ConfigDraft& draft) {
 }
 
 void SaveConfiguration(const ConfigDraft& draft) {
+  const std::string path = ExeDir + ConfigFileName;
+  const std::string content = JoinLinesCrLf(ConfigurationLines(draft));
   // The file may be a link kept elsewhere: the file it points to is replaced, the link stays.
-  WriteFileReplacing(ExeDir + ConfigFileName, JoinLinesCrLf(ConfigurationLines(draft)),
-                     std::nullopt, Links::Follow);
+  const FolderLock lock(FolderOf(FollowLinks(path)));
+  if (LastRead.Known && LastRead.Dir == ExeDir &&
+      ReadFileIfExists(path, MaxConfigurationBytes) != LastRead.Content) {
+    throw FileError("Cannot save file \"" + path +
+                    "\". Another program changed it after it was read here; it is left as it "
+                    "is. Open the dialog again to edit its new content.");
+  }
+  WriteFileReplacing(path, content, std::nullopt, Links::Follow);
+  if (LastRead.Known && LastRead.Dir == ExeDir) LastRead.Content = content;
 }
 
 void ResetConfiguration() {
   Settings = SettingsRec{};
   ExeDir.clear();
   HelpFile.clear();
+  LastRead = {};
 }

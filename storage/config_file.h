@@ -88,8 +88,11 @@ struct ConfigDraft {
 // The lines of the configuration file for a draft, in the order they are written.
 std::vector<std::string> ConfigurationLines(const ConfigDraft& draft);
 
-// Replaces ExeDir + "Almaquin.ini" with the draft's lines; throws FileError, leaving the
-// old file whole, when it cannot be written.
+// Replaces ExeDir + "Almaquin.ini" with the draft's lines (a link is followed: the file
+// it points to is replaced). When ReadConfigurationFile last read that folder, the file
+// is replaced only while it still holds what was read then (or what this function wrote
+// since): another program's change is not overwritten. Throws FileError, leaving the old
+// file whole, when it cannot be written or was changed meanwhile; the text says which.
 void SaveConfiguration(const ConfigDraft& draft);
 
 // Settings and the recurrence tables back to their start state (for tests).

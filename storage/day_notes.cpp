@@ -1,5 +1,6 @@
 #include "day_notes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -16,6 +17,8 @@
 std::array<NoteStct, NoteSlots> DayNotes;
 std::array<NoteStct, 8> UpcomingNotes;
 int UnreadableNotesYear = 0;
+std::string UnreadableNotesError;
+static std::string MergedNotesFile;  // see TakeMergedNotesFile
 
 namespace {
 
@@ -106,20 +109,58 @@ std::vector<NoteBlock> ParseNotes(std::string_view content, bool (*accept)(int, 
   return blocks;
 }
 
-// Nothing changes unless the whole file was read.
-void LoadNotesFile(int year, bool (*accept)(int, int), int slotBase) {
-  const std::optional<std::string> content =
-      ReadFileIfExists(NotesFileName(year), MaxNotesFileBytes);
-  if (!content) return;
+// Nothing changes unless the whole file was read. Returns what the file held.
+std::optional<std::string> LoadNotesFile(int year, bool (*accept)(int, int), int slotBase) {
+  std::optional<std::string> content = ReadFileIfExists(NotesFileName(year), MaxNotesFileBytes);
+  if (!content) return content;
   // A later non-empty block of the same day replaces an earlier one.
   for (NoteBlock& block : ParseNotes(*content, accept, slotBase))
     DayNotes[block.Slot] = {1, std::move(block.Text)};
+  return content;
 }
 
-std::string NotesFileContent() {
+// What the file of the loaded year held when this copy last read or wrote it (no value:
+// no file). Another program that changes the file meanwhile is seen against this.
+struct KnownFile {
+  int Year = 0;  // 0: nothing known
+  std::optional<std::string> Content;
+};
+KnownFile Known;
+
+// The notes of the days 1..366 in file content, as loading would give them.
+std::array<std::string, 367> NotesOfContent(const std::optional<std::string>& content) {
+  std::array<std::string, 367> notes;
+  if (content) {
+    for (NoteBlock& block : ParseNotes(*content, AnyDayOfTheYear, 0))
+      notes[block.Slot] = std::move(block.Text);
+  }
+  return notes;
+}
+
+// The notes with the days of the file's new content wherever this copy did not change
+// the day since it knew the file; a day changed on both sides keeps this copy's note. No
+// value when this copy changed no day: the file's content is then all there is.
+std::optional<std::array<NoteStct, NoteSlots>> MergedWithChangedFile(
+    const std::optional<std::string>& disk) {
+  const auto base = NotesOfContent(Known.Content);
+  const auto theirs = NotesOfContent(disk);
+  std::array<NoteStct, NoteSlots> merged = DayNotes;
+  bool changedHere = false;
+  for (int k = 1; k <= 366; ++k) {
+    if (DayNotes[k].Text != base[k]) {
+      changedHere = true;
+    } else {
+      merged[k] = {theirs[k].empty() ? 0 : 1, theirs[k]};
+    }
+  }
+  if (!changedHere) return std::nullopt;
+  return merged;
+}
+
+std::string NotesFileContent(const std::array<NoteStct, NoteSlots>& notes = DayNotes) {
   std::string content;
   for (int k = 1; k <= 366; ++k) {
-    const NoteStct& note = DayNotes[k];
+    const NoteStct& note = notes[k];
     if (note.HasNote == 0) continue;
     int day = 0, month = 0;
     DateOfDayIndex(k, day, month);
@@ -134,16 +175,6 @@ std::string NotesFileContent() {
     }
   }
   return content;
-}
-
-// Flushing a new copy to disk costs far more than reading the file, and a year that
-// is only looked at already has its file in exactly this form.
-bool FileHolds(const std::string& path, const std::string& content) {
-  try {
-    return ReadFileIfExists(path, content.size()) == content;
-  } catch (const FileError&) {
-    return false;  // larger, or unreadable now: the new copy replaces it
-  }
 }
 
 void ReleaseMoveableList() { std::vector<MRec>().swap(MoveableList); }
@@ -164,11 +195,14 @@ std::string TrimTrailingBlanks(const std::string& text) {
 
 void LoadYearNotes(int year) {
   UnreadableNotesYear = 0;
+  UnreadableNotesError.clear();
+  Known = {};
   try {
-    LoadNotesFile(year, AnyDayOfTheYear, 0);
-  } catch (const FileError&) {
+    Known = {year, LoadNotesFile(year, AnyDayOfTheYear, 0)};
+  } catch (const FileError& error) {
     // Whatever the file holds is unknown: writing the empty table back would destroy it.
     UnreadableNotesYear = year;
+    UnreadableNotesError = error.what();
     throw;
   }
 }
@@ -190,14 +224,57 @@ void LoadNextYearFirstWeek(int year) {
 void SaveYearNotes(int year) {
   if (year <= 0 || year == UnreadableNotesYear) return;
   const std::string path = NotesFileName(year);
-  const std::string content = NotesFileContent();
   // A notes file may be a link into a synced or backed-up folder: the file it points to
   // is what the user keeps, and the link stays.
-  if (content.empty()) {
-    RemoveFileIfExists(FollowLinks(path));
-  } else if (!FileHolds(path, content)) {
-    WriteFileReplacing(path, content, std::nullopt, Links::Follow);
+  const std::string real = FollowLinks(path);
+  // Another copy of the calendar saving the same year waits here, so that each sees the
+  // other's file before it writes its own.
+  const FolderLock lock(FolderOf(real));
+  // What is on disk now; a file that cannot be read may hold anything and is not
+  // replaced.
+  const std::optional<std::string> disk = ReadFileIfExists(path, MaxNotesFileBytes);
+  std::string content = NotesFileContent();
+  std::optional<std::array<NoteStct, NoteSlots>> merged;
+  if (year == Known.Year && disk != Known.Content) {
+    // Changed by someone else since this copy read or wrote it. A file gone with its
+    // folder (an unmounted disk) was not removed by anyone: its notes are not dropped.
+    if (!disk && !FileExists(FolderOf(real)))
+      throw FileError("Cannot open file \"" + path + "\". No such file or directory");
+    merged = MergedWithChangedFile(disk);
+    if (!merged) {
+      const auto theirs = NotesOfContent(disk);
+      for (int k = 1; k <= 366; ++k) DayNotes[k] = {theirs[k].empty() ? 0 : 1, theirs[k]};
+      Known.Content = disk;
+      return;
+    }
+    content = NotesFileContent(*merged);
   }
+  // Flushing a new copy to disk costs far more than reading the file, and a year that
+  // is only looked at already has its file in exactly this form.
+  if (disk ? *disk != content : !content.empty()) {
+    if (content.empty()) {
+      RemoveFileIfExists(real);
+    } else {
+      WriteFileReplacing(path, content, std::nullopt, Links::Follow);
+    }
+  }
+  // Only what reached the disk changes the notes in memory.
+  if (merged) {
+    std::copy(merged->begin() + 1, merged->begin() + 367, DayNotes.begin() + 1);
+    MergedNotesFile = path;
+  }
+  if (year != Known.Year) return;
+  // A year of long notes is a few hundred kilobytes: copied only when it changed.
+  if (content.empty())
+    Known.Content.reset();
+  else if (Known.Content != content)
+    Known.Content = std::move(content);
+}
+
+std::string TakeMergedNotesFile() {
+  std::string path;
+  path.swap(MergedNotesFile);
+  return path;
 }
 
 void ShutdownEngine() {
@@ -230,4 +307,7 @@ void ResetDayNotes() {
   DayNotes.fill({});
   UpcomingNotes.fill({});
   UnreadableNotesYear = 0;
+  UnreadableNotesError.clear();
+  MergedNotesFile.clear();
+  Known = {};
 }

@@ -32,6 +32,8 @@ extern std::array<NoteStct, 8> UpcomingNotes;
 // else 0. Its notes are shown as none; SaveYearNotes leaves its file alone, so whatever
 // is typed for that year is not kept: the note editor should not offer to edit it.
 extern int UnreadableNotesYear;
+// Why: the FileError text of that reading, naming the file and the reason; else empty.
+extern std::string UnreadableNotesError;
 
 // A notes file larger than this is taken as unreadable rather than loaded: a year of
 // long daily notes is a few hundred kilobytes.
@@ -60,10 +62,20 @@ void LoadNextYearFirstWeek(int year);
 // when the file exists but cannot be read.
 std::array<NoteStct, 367> ReadYearNotes(int year);
 
-// Writes DayNotes 1..366 as the year's file, or deletes the file when no day has a note.
-// Does nothing for a year of 0 or less and for UnreadableNotesYear. Throws FileError
-// when the file cannot be written or deleted; the old file and DayNotes stay as they were.
+// Writes DayNotes 1..366 as the year's file, or deletes the file when no day has a note;
+// writes nothing when the file already holds exactly that. Does nothing for a year of 0
+// or less and for UnreadableNotesYear. A link is followed: the file it points to is
+// written. Never overwrites what someone else wrote: when another program (another copy
+// of the calendar, a sync tool) changed the file of the loaded year since this copy last
+// read or wrote it, the file's days are taken into DayNotes except the days this copy
+// changed, which win; that merge is what is written, and TakeMergedNotesFile names the file.
+// Throws FileError when the file cannot be read, written or deleted; the old file stays
+// as it was, and so do this copy's own notes.
 void SaveYearNotes(int year);
+
+// The notes file that the last saves merged with another program's changes, to tell the
+// user once; empty when none. Taking it clears it.
+std::string TakeMergedNotesFile();
 
 // Program end: saves the selected year and releases MoveableList. Throws FileError when
 // the save fails, after MoveableList is released.

@@ -16,9 +16,7 @@
 
 namespace {
 
-std::string Reason(int error) {
-  return std::strerror(error);
-}
+std::string Reason(int error) { return std::strerror(error); }
 
 std::string DirectoryOf(const std::string& path) {
   const auto slash = path.find_last_of('/');

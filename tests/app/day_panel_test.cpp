@@ -1,6 +1,7 @@
 // The panels of the selected day, the note editor and the reminders.
 #include <QTextBlock>
 #include <QtTest>
+#include <filesystem>
 
 #include "form_fixture.h"
 
@@ -109,6 +110,79 @@ class DayPanelTest : public QObject {
     QCOMPARE(ReminderLines(form.RichEdit1), QStringList());
     QVERIFY(form.MonthBitmap().toImage() != underlined);
     QCOMPARE(fx->player.Played, std::vector<std::string>{"notes.wav"});
+  }
+
+  void saveWritesTheNotesFileAtOnce() {
+    TForm1& form = Start(QDate(1999, 8, 10));
+    Select(form, QDate(1999, 8, 13));
+    form.Memo2->setPlainText(QStringLiteral("dentist"));
+    form.SpeedButton1->click();
+    QCOMPARE(fx->folder.Read("Aq1999.dat"), FormFixture::CrLf({"[1308]", "\tdentist"}));
+    // Removing the year's only note by saving it empty removes the file.
+    form.Memo2->setPlainText(QStringLiteral(" \n"));
+    form.SpeedButton1->click();
+    QVERIFY(!std::filesystem::exists(fx->folder.File("Aq1999.dat")));
+  }
+
+  void aFailedSaveKeepsTheNoteAndTriesAgain() {
+    TForm1& form = Start(QDate(1999, 8, 10));
+    ModalWatcher watcher;
+    const std::string folder = ExeDir;
+    // A failed check must not leave the end of the form facing a missing folder.
+    const std::shared_ptr<void> restore(nullptr, [folder](void*) { ExeDir = folder; });
+    auto save = [&](int day, const char* text) {
+      Select(form, QDate(1999, 8, day));
+      form.Memo2->setPlainText(QString::fromUtf8(text));
+      form.SpeedButton1->click();
+    };
+
+    ExeDir = folder + "gone/";
+    save(13, "kept");
+    QCOMPARE(watcher.Seen.size(), size_t{1});
+    QCOMPARE(watcher.Seen[0].Title, QStringLiteral("Error"));
+    for (const char* part : {"gone/Aq1999.dat", "No such file or directory", "kept in memory"})
+      QVERIFY2(watcher.Seen[0].Text.contains(part), qPrintable(watcher.Seen[0].Text));
+    QCOMPARE(DayNotes[DayIndexOf(13, 8)].Text, "kept");
+    // The reminder of the note in memory is up, but no sound says "saved".
+    QCOMPARE(fx->player.Played, std::vector<std::string>{"todo.wav"});
+
+    // The next save writes it along with its own note.
+    ExeDir = folder;
+    save(14, "next");
+    QCOMPARE(fx->folder.Read("Aq1999.dat"),
+             FormFixture::CrLf({"[1308]", "\tkept", "[1408]", "\tnext"}));
+
+    // And the end writes what the last save could not.
+    ExeDir = folder + "gone/";
+    save(15, "at the end");
+    QCOMPARE(watcher.Seen.size(), size_t{2});
+    ExeDir = folder;
+    fx->form.reset();
+    QCOMPARE(fx->folder.Read("Aq1999.dat"),
+             FormFixture::CrLf({"[1308]", "\tkept", "[1408]", "\tnext", "[1508]", "\tat the end"}));
+  }
+
+  void aSaveKeepsWhatAnotherProgramWroteAndSaysSo() {
+    fx->folder.Write("Aq1999.dat", FormFixture::CrLf({"[1208]", "\tstored"}));
+    TForm1& form = Start(QDate(1999, 8, 10));
+    ModalWatcher watcher;
+    fx->folder.Write("Aq1999.dat", FormFixture::CrLf({"[1208]", "\tstored", "[2008]", "\tsynced"}));
+    Select(form, QDate(1999, 8, 13));
+    form.Memo2->setPlainText(QStringLiteral("typed here"));
+    form.SpeedButton1->click();
+    QCOMPARE(
+        fx->folder.Read("Aq1999.dat"),
+        FormFixture::CrLf({"[1208]", "\tstored", "[1308]", "\ttyped here", "[2008]", "\tsynced"}));
+    QCOMPARE(watcher.Seen.size(), size_t{1});
+    QVERIFY2(watcher.Seen[0].Text.contains(fx->folder.File("Aq1999.dat").c_str()),
+             qPrintable(watcher.Seen[0].Text));
+    QCOMPARE(DayNotes[DayIndexOf(20, 8)].Text, "synced");
+    // Said once: the next save finds the file as it left it.
+    Select(form, QDate(1999, 8, 14));
+    form.Memo2->setPlainText(QStringLiteral("again"));
+    form.SpeedButton1->click();
+    QTest::qWait(30);
+    QCOMPARE(watcher.Seen.size(), size_t{1});
   }
 
   void saveUpdatesTheReminders_data() {

@@ -354,11 +354,15 @@ class MainFormTest : public QObject {
     // The notes of 1999 cannot be written: 1999 stays selected, the note stays in memory.
     DayNotes[DayIndexOf(12, 8)] = NoteStct{1, "kept"};
     const std::string folder = ExeDir;
+    // A failed check must not leave the end of the form facing a missing folder.
+    const std::shared_ptr<void> restore(nullptr, [folder](void*) { ExeDir = folder; });
     ExeDir = folder + "gone/";
     form.NextYear();
     QCOMPARE(watcher.Seen.size(), size_t{1});
     QCOMPARE(watcher.Seen[0].Title, QStringLiteral("Error"));
     QVERIFY2(watcher.Seen[0].Text.contains("Aq1999.dat"), qPrintable(watcher.Seen[0].Text));
+    QVERIFY2(watcher.Seen[0].Text.contains("stays in 1999 until its notes can be written"),
+             qPrintable(watcher.Seen[0].Text));
     QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(1999, 8, 10));
     QCOMPARE(DayNotes[DayIndexOf(12, 8)].Text, "kept");
     QCOMPARE(form.windowTitle(), QStringLiteral("Almaquin - Tuesday 10 August 1999"));
@@ -371,8 +375,30 @@ class MainFormTest : public QObject {
     QVERIFY2(watcher.Seen[1].Text.contains("Aq2000.dat"), qPrintable(watcher.Seen[1].Text));
     QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(2000, 8, 1));
     QCOMPARE(form.windowTitle(), QStringLiteral("Almaquin - Tuesday 1 August 2000"));
+    QVERIFY(!watcher.Seen[1].Text.contains("stays in"));
     QVERIFY(form.Memo2->isReadOnly());
     QCOMPARE(fx->folder.Read("Aq1999.dat"), FormFixture::CrLf({"[1208]", "\tkept"}));
+
+    // At the end the notes of 2001 cannot be written: the message says they are lost.
+    form.NextYear();
+    DayNotes[DayIndexOf(2, 8)] = NoteStct{1, "unsaved"};
+    ExeDir = folder + "gone/";
+    fx->form.reset();
+    QCOMPARE(watcher.Seen.size(), size_t{3});
+    QVERIFY2(watcher.Seen[2].Text.contains("Aq2001.dat"), qPrintable(watcher.Seen[2].Text));
+    QVERIFY2(watcher.Seen[2].Text.contains("The unsaved notes of 2001 are lost."),
+             qPrintable(watcher.Seen[2].Text));
+  }
+
+  void leftoversOfKilledSavesGoAtStart() {
+    for (const char* name : {"Aq2025.dat.aqsave-Ab3dE6fG7hJ9", "Almaquin.ini.aqsave-000000000000",
+                             "June2025.htm.aqsave-zzzzzzzzzzzz", "Notes.txt.aqsave-Ab3dE6fG7hJ9"})
+      fx->folder.Write(name, "part of a save");
+    fx->Start(QDate(2025, 6, 15));
+    QStringList names;
+    for (const auto& entry : std::filesystem::directory_iterator(fx->folder.Dir()))
+      names << QString::fromStdString(entry.path().filename().string());
+    QCOMPARE(names, QStringList{"Notes.txt.aqsave-Ab3dE6fG7hJ9"});
   }
 
   void startUpFaultsAreShownOnceTheWindowIsUp() {
@@ -391,12 +417,25 @@ class MainFormTest : public QObject {
     // The start-up went on: today is selected and drawn, the window is up.
     QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(2025, 6, 15));
     QVERIFY(form.isVisible());
-    // A year whose notes could not be read takes no edits that would be lost.
+    // A year whose notes could not be read takes no edits that would be lost, and the
+    // editor shows why: greyed, with the file and the reason where the note would be.
+    QVERIFY(form.Memo2->isReadOnly());
+    QCOMPARE(form.Memo2->palette().color(QPalette::Base), form.palette().color(QPalette::Window));
+    for (const QString& hint : {form.Memo2->placeholderText(), form.Memo2->toolTip()}) {
+      QVERIFY2(hint.contains(fx->folder.File("Aq2025.dat").c_str()), qPrintable(hint));
+      QVERIFY2(hint.contains("Is a directory"), qPrintable(hint));
+    }
+    form.NextYear();
+    QVERIFY(!form.Memo2->isReadOnly());
+    QCOMPARE(form.Memo2->palette().color(QPalette::Base), QColor(Qt::white));
+    QVERIFY(form.Memo2->placeholderText().isEmpty());
+    form.PreviousYear();
+    QTRY_COMPARE(watcher.Seen.size(), size_t{3});
     QVERIFY(form.Memo2->isReadOnly());
     form.hide();
     form.show();
     QTest::qWait(50);
-    QCOMPARE(watcher.Seen.size(), size_t{2});
+    QCOMPARE(watcher.Seen.size(), size_t{3});
   }
 };
 

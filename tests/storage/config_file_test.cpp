@@ -296,4 +296,35 @@ TEST_F(ConfigFile, ALinkedFileIsReplacedWhereItLives) {
   EXPECT_EQ(synced.Read(ConfigFileName), JoinLinesCrLf(ConfigurationLines(FullDraft())));
 }
 
+// The Options dialog reads the file when it opens and saves when Ok is pressed; in
+// between another program (a sync tool, a second copy's dialog) may change it.
+TEST_F(ConfigFile, AFileChangedSinceItWasReadIsNotOverwritten) {
+  folder_.Write(ConfigFileName, "Latitude=10\r\n");
+  ExeDir = folder_.Dir();
+  ASSERT_TRUE(ReadConfigurationFile(ExeDir));
+  folder_.Write(ConfigFileName, "Latitude=12\r\n");
+  try {
+    SaveConfiguration(FullDraft());
+    ADD_FAILURE() << "saved over the other program's change";
+  } catch (const FileError& e) {
+    EXPECT_TRUE(std::string(e.what()).find(folder_.File(ConfigFileName)) != std::string::npos);
+    EXPECT_TRUE(std::string(e.what()).find("Another program changed it") != std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(folder_.Read(ConfigFileName), "Latitude=12\r\n");
+
+  // Read again, it saves, and saves again over its own file.
+  ASSERT_TRUE(ReadConfigurationFile(ExeDir));
+  SaveConfiguration(FullDraft());
+  SaveConfiguration(FullDraft());
+  EXPECT_EQ(folder_.Read(ConfigFileName), JoinLinesCrLf(ConfigurationLines(FullDraft())));
+
+  // A file that appeared after the dialog found none is someone else's too.
+  std::filesystem::remove(folder_.File(ConfigFileName));
+  ASSERT_FALSE(ReadConfigurationFile(ExeDir));
+  folder_.Write(ConfigFileName, "Latitude=14\r\n");
+  EXPECT_THROW(SaveConfiguration(FullDraft()), FileError);
+  EXPECT_EQ(folder_.Read(ConfigFileName), "Latitude=14\r\n");
+}
+
 }  // namespace

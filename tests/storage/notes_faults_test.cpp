@@ -378,6 +378,11 @@ TEST_F(NotesFaults, AnyContentReadsIntoNotesThatSurviveTheirOwnFile) {
     ResetDayNotes();
     LoadYearNotes(2001);
     for (int k = 1; k <= 366; ++k) ASSERT_EQ(DayNotes[k].Text, loaded[k].Text) << k;
+    // Written afresh: a copy that never read the file (a removed file that this copy
+    // knew would count as removed by someone else).
+    const auto reread = DayNotes;
+    ResetDayNotes();
+    DayNotes = reread;
     fs::remove(folder.File("Aq2001.dat"));
     SaveYearNotes(2001);
     EXPECT_EQ(folder.Read("Aq2001.dat"), normal);

@@ -1,0 +1,85 @@
+// Ending the calendar from outside writes its notes as closing the window does: a real
+// program, real signals, a real display server that goes away.
+#include <signal.h>
+
+#include <QProcess>
+#include <QtTest>
+#include <filesystem>
+
+#include "temp_folder.h"
+
+namespace {
+
+const std::string NotesOf13August = "[1308]\r\n\tended in order\r\n";
+
+// Starts the helper and waits until its note is saved in memory only (the file write
+// failed under the file-size limit, which without SIGXFSZ ignored ends the helper).
+bool StartHelper(QProcess& helper, const TempFolder& folder) {
+  helper.setProgram(QStringLiteral(ORDERLY_END_HELPER));
+  helper.setArguments({QString::fromStdString(folder.Dir())});
+  helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  helper.start();
+  if (!helper.waitForStarted(10000)) return false;
+  while (!helper.canReadLine()) {
+    if (!helper.waitForReadyRead(20000)) return false;
+  }
+  return helper.readLine().trimmed() == "saved";
+}
+
+}  // namespace
+
+class OrderlyEndTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void signalsEndLikeClosingTheWindow_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("times");
+    QTest::newRow("SIGTERM, as at shutdown") << int{SIGTERM} << 1;
+    QTest::newRow("SIGINT, Ctrl+C in a terminal") << int{SIGINT} << 1;
+    QTest::newRow("SIGHUP, the terminal closed") << int{SIGHUP} << 1;
+    QTest::newRow("SIGTERM three times, one end") << int{SIGTERM} << 3;
+  }
+
+  void signalsEndLikeClosingTheWindow() {
+    QFETCH(int, signal);
+    QFETCH(int, times);
+    TempFolder folder;
+    QProcess helper;
+    QVERIFY2(StartHelper(helper, folder), "the helper did not save its note");
+    QVERIFY(!std::filesystem::exists(folder.File("Aq1999.dat")));
+    for (int i = 0; i < times; ++i) ::kill(static_cast<pid_t>(helper.processId()), signal);
+    QVERIFY(helper.waitForFinished(20000));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+    QCOMPARE(folder.Read("Aq1999.dat"), NotesOf13August);
+  }
+
+  void aLostDisplayStillWritesTheNotes() {
+    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (server.isEmpty()) QSKIP("no Xvfb on this machine");
+    QProcess display;
+    display.setProgram(server);
+    // -displayfd: the server picks a free display and writes its number.
+    display.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    display.start();
+    QVERIFY(display.waitForStarted(10000));
+    while (!display.canReadLine()) QVERIFY(display.waitForReadyRead(20000));
+    const QString number = QString::fromLatin1(display.readLine()).trimmed();
+
+    TempFolder folder;
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", ":" + number);
+    helper.setProcessEnvironment(env);
+    QVERIFY2(StartHelper(helper, folder), "the helper did not save its note");
+    display.kill();
+    display.waitForFinished(10000);
+    QVERIFY(helper.waitForFinished(20000));
+    QCOMPARE(folder.Read("Aq1999.dat"), NotesOf13August);
+  }
+};
+
+QTEST_GUILESS_MAIN(OrderlyEndTest)
+#include "orderly_end_test.moc"
