@@ -74,11 +74,12 @@ class IcalFormTest : public QObject {
     WriteFixture();
     TForm1& form = fx->Start(QDate(2026, 12, 17));
     form.show();
-    // A note saved in the window but not yet on disk, on another day than the one shown.
+    // A note saved in the window, and an edit that is not saved.
     form.Memo2->setPlainText(QStringLiteral("Caf\u00e9 with Ann"));
     form.SpeedButton1->click();
     form.Memo2->setPlainText(QStringLiteral("typed, not saved"));
     const QString title = form.windowTitle();
+    const std::string notesBefore = fx->folder.Read("Aq2026.dat");
 
     ModalWatcher watcher;
     const std::string file = fx->folder.File("chosen.ics");
@@ -93,12 +94,12 @@ class IcalFormTest : public QObject {
     QVERIFY(text.find("DTSTART;VALUE=DATE:20271225\r\n") != std::string::npos);
     QVERIFY(text.find("SUMMARY:Easter\r\n") != std::string::npos);
     QVERIFY(text.find("SUMMARY:Full Moon\r\n") != std::string::npos);
-    // The window is where it was, with its unsaved edit, and no notes file was written.
+    // The window is where it was, with its unsaved edit, and the notes file as it was.
     QCOMPARE(form.windowTitle(), title);
     QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(2026, 12, 17));
     QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("typed, not saved"));
     QCOMPARE(QString::fromStdString(DayNotes[SelIndex].Text), QStringLiteral("Caf\u00e9 with Ann"));
-    QVERIFY(!QFile::exists(QString::fromStdString(fx->folder.File("Aq2026.dat"))));
+    QCOMPARE(fx->folder.Read("Aq2026.dat"), notesBefore);
   }
 
   void cancelWritesNothing() {
