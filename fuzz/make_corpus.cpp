@@ -50,10 +50,9 @@ int main(int argc, char** argv) {
   const InfFile inf = InfFile::Parse(script);
   for (const InfLine& line : inf.Find("Almaquin.files")->Lines)
     Put(dist / line.Fields[0], "content of " + line.Fields[0]);
-  const InstallerPlaces places{work / "drive_c", work / "system", work / "applications",
-                               work / "autostart"};
-  fs::create_directories(places.SystemDir);
-  Put(places.SystemDir / "setupapi.dll", "");
+  const InstallerPlaces places{work / "drive_c", work / "system" / "setupapi.dll",
+                               work / "applications", work / "autostart", work / "icons"};
+  Put(places.Program, "");
   const std::string launch = LaunchCommand(2, dist.string() + "/");
   Put(corpus / "command_line/launch.txt", launch);
   const std::string tail = launch.substr(launch.find("DefaultInstall"));
@@ -81,7 +80,7 @@ int main(int argc, char** argv) {
   Put(corpus / "desktop_entry/menu-item.bin",
       "Almaquin\0"s + program + '\0' + (places.DriveRoot / "progra~1/Almaquin").string());
   Put(corpus / "desktop_entry/uninstall.bin",
-      "Uninstall\0"s + (places.SystemDir / "setupapi.dll").string() + "\0\0InstallHinfSection\0"s +
+      "Uninstall\0"s + places.Program.string() + "\0\0InstallHinfSection\0"s +
           uninstall.substr(uninstall.find("DefaultUninstall")));
   fs::remove_all(work);
   return 0;
