@@ -215,8 +215,7 @@ TEST_F(IcalExport, EveryMonthOfTheFixtureYearEqualsTheWindow) {
       EXPECT_EQ(moons, code % 2 == 0 ? std::vector<std::string>{phases[code]}
                                      : std::vector<std::string>{});
       std::string note = DayNotes[k].Text;
-      for (std::size_t at; (at = note.find("\r\n")) != std::string::npos;)
-        note.replace(at, 2, "\n");
+      for (std::size_t at; (at = note.find("\r\n")) != std::string::npos;) note.erase(at, 1);
       EXPECT_EQ(notes, DayNotes[k].HasNote == 1 ? std::vector<std::string>{note}
                                                 : std::vector<std::string>{});
     }

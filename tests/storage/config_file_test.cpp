@@ -181,7 +181,10 @@ TEST_F(ConfigFile, AnyContentLoadsWithoutHarm) {
   }
   // Many recurrence lines stay fast to read (the first value of each name is indexed).
   std::string many;
-  for (int i = 0; i < 50000; ++i) many += "4" + std::to_string(1 + i % 7) + "011=X" + std::to_string(i) + "\r\n";
+  // Appended piece by piece: GCC 12's optimiser warns falsely (-Wrestrict) about
+  // "text" + std::string.
+  for (int i = 0; i < 50000; ++i)
+    many.append("4").append(std::to_string(1 + i % 7)).append("011=X").append(std::to_string(i)).append("\r\n");
   folder_.Write(ConfigFileName, many);
   ResetEngine();
   LoadConfigurationFrom(folder_.Dir());

@@ -351,7 +351,12 @@ TEST_F(NotesFaults, AnyContentReadsIntoNotesThatSurviveTheirOwnFile) {
   for (int k = 1; k <= 366; ++k) {
     int day = 0, month = 0;
     DateOfDayIndex(k, day, month);
-    headersOnly += "[" + std::to_string(100 + day).substr(1) + std::to_string(100 + month).substr(1) + "]\n";
+    // Appended piece by piece: GCC 12's optimiser warns falsely (-Wrestrict) about
+    // "text" + std::string.
+    headersOnly.append("[")
+        .append(std::to_string(100 + day).substr(1))
+        .append(std::to_string(100 + month).substr(1))
+        .append("]\n");
   }
   contents.push_back(headersOnly);
   const std::string alphabet = "[[[]\t\t\r\n\n  0123\0\xFF\xE9\xA0z"s;
