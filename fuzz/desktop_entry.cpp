@@ -77,19 +77,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   entry.WorkingFolder = parts[2];
   entry.Call.Arguments.assign(parts.begin() + 3, parts.end());
   entry.Actions.push_back(DesktopAction{"Uninstall", parts[0], {parts[1], {parts[2]}}});
+  entry.Comment = parts[0];
+  entry.Icon = "almaquin-almaquin";
+  entry.Categories = "Office;Calendar;";
+  entry.StartupWMClass = "Almaquin";
 
+  // An empty value leaves its key out.
   const Groups groups = GroupsOf(DesktopEntryText(entry));
   Check(groups.size() == 2);
   const auto& main = groups.at("Desktop Entry");
-  Check(main.size() == (entry.WorkingFolder.empty() ? 6u : 7u));
-  Check(StringOf(main.at("Name")) == entry.Name);
+  const std::size_t named = entry.Name.empty() ? 0 : 1;
+  Check(main.size() == 8 + 2 * named + (entry.WorkingFolder.empty() ? 0 : 1));
+  if (named) Check(StringOf(main.at("Name")) == entry.Name);
+  if (named) Check(StringOf(main.at("Comment")) == entry.Comment);
+  Check(StringOf(main.at("Categories")) == entry.Categories);
   std::vector<std::string> words{entry.Call.Program};
   words.insert(words.end(), entry.Call.Arguments.begin(), entry.Call.Arguments.end());
   Check(ArgumentsOfExec(main.at("Exec")) == words);
   if (!entry.WorkingFolder.empty()) Check(StringOf(main.at("Path")) == entry.WorkingFolder);
 
   const auto& action = groups.at("Desktop Action Uninstall");
-  Check(action.size() == 2 && StringOf(action.at("Name")) == entry.Name);
+  Check(action.size() == 1 + named);
+  if (named) Check(StringOf(action.at("Name")) == entry.Name);
   Check(ArgumentsOfExec(action.at("Exec")) == std::vector<std::string>{parts[1], parts[2]});
 
   const std::string file = DesktopFileName("menu", {parts[0], parts[1]});
