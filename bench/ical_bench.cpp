@@ -7,35 +7,21 @@
 #include <fstream>
 #include <string>
 
+#include "bench_folder.h"
 #include "engine.h"
 #include "ical_export.h"
 
 namespace {
 
-// The setup program's first configuration with the holidays of the United States.
-const char* const UsaBaseFile =
-    "DSTBegin=5103\r\nDSTEnd=5110\r\nTBarSnd=tbar.wav\r\nCalSnd=cal.wav\r\nNotesSnd=note.wav\r\n"
-    "ToDoSnd=remind.wav\r\n01011=\"New Year's Day\"\r\n25121=Christmas\r\nEasterRec=4095\r\n"
-    "EasterHol=0\r\n04071=\"Independence Day\"\r\n11111=\"Veterans' Day\"\r\n"
-    "62011=\"Martin Luther King Jr Day\"\r\n62021=\"Presidents' Day\"\r\n"
-    "82051=\"Memorial Day\"\r\n42091=\"Labor Day\"\r\n52101=\"Columbus Day\"\r\n"
-    "75111=Thanksgiving\r\n";
-
 // A folder with the base file and a year of notes, removed at the end of the run.
-struct ExportFolder {
+struct ExportFolder : BenchFolder {
   ExportFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "almaquin-ical-bench-XXXXXX").string();
-    dir = std::string(::mkdtemp(pattern.data())) + "/";
-    std::ofstream(dir + "Almaquin.ini", std::ios::binary) << UsaBaseFile;
     std::ofstream notes(dir + "Aq2030.dat", std::ios::binary);
     for (int month = 1; month <= 12; ++month)
       for (int day = 1; day <= 28; ++day)
         notes << "[" << (day < 10 ? "0" : "") << day << (month < 10 ? "0" : "") << month
               << "]\r\n\tA note of a few words for the day\r\n";
   }
-  ~ExportFolder() { std::filesystem::remove_all(dir); }
-  std::string dir;
 };
 
 const ExportFolder& Folder() {
