@@ -1,6 +1,7 @@
 // Program entry: one running copy per user, then the main window.
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <exception>
 
 #include "ansi_text.h"
@@ -10,6 +11,7 @@
 #include "main_form.h"
 #include "orderly_end.h"
 #include "pictures.h"
+#include "pictures_ahead.h"
 #include "single_instance.h"
 #include "sound_player.h"
 
@@ -30,9 +32,11 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
+  // Drawn on the other core while this thread makes the window.
+  PicturesAhead pictures(QGuiApplication::primaryScreen()->devicePixelRatio());
+
   QApplication::setApplicationName(QStringLiteral("Almaquin"));
   QApplication::setStyle(StyleWithDrawnIcons());
-  QApplication::setWindowIcon(ProgramIcon());
   // Signals and the session's end close the window as the user would.
   OrderlyEnd orderlyEnd;
   try {
@@ -44,8 +48,11 @@ int main(int argc, char* argv[]) {
     QFont formFont(QStringLiteral("Tahoma"));
     formFont.setPixelSize(PixelsOfPoints(8));
     QApplication::setFont(formFont);
-    TForm1 form(SystemEnvironment(player.get()));
+    FormEnvironment environment = SystemEnvironment(player.get());
+    environment.Pictures = pictures.Form();
+    TForm1 form(std::move(environment));
     QApplication::setFont(desktopFont);
+    QApplication::setWindowIcon(ProgramIcon(pictures.Icon()));
     QObject::connect(&instance, &SingleInstance::RaiseRequested, &form,
                      [&form] { BringToFront(&form); });
     form.show();

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <optional>
 
 #include "about_dialog.h"
 #include "ansi_text.h"
@@ -102,14 +103,21 @@ TForm1::~TForm1() {
 }
 
 void TForm1::CreatePictures(qreal ratio) {
-  for (int i = 0; i < 9; ++i) {
-    ImageList1[i] = ToolBarPicture(i, false, ratio);
-    ImageList2[i] = ToolBarPicture(i, true, ratio);
+  std::optional<FormPictures> pictures;
+  if (env_.Pictures.valid()) {
+    if (env_.Pictures.get().Ratio == ratio) pictures = env_.Pictures.get();
+    env_.Pictures = {};  // a later change of screen draws at the new ratio
   }
-  for (int code = 0; code < 8; ++code) ImageList3[code] = MoonPicture(code, ratio);
-  for (int quarter = 0; quarter < 4; ++quarter) ImageList4[quarter] = QuarterMarker(quarter, ratio);
-  ImageList5[0] = DaylightSavingPicture(false, ratio);
-  ImageList5[1] = DaylightSavingPicture(true, ratio);
+  if (!pictures) pictures = DrawFormPictures(ratio);
+
+  for (int i = 0; i < 9; ++i) {
+    ImageList1[i] = QPixmap::fromImage(pictures->ToolBar[i]);
+    ImageList2[i] = QPixmap::fromImage(pictures->ToolBarHot[i]);
+  }
+  for (int code = 0; code < 8; ++code) ImageList3[code] = QPixmap::fromImage(pictures->Moon[code]);
+  for (int quarter = 0; quarter < 4; ++quarter)
+    ImageList4[quarter] = QPixmap::fromImage(pictures->Quarter[quarter]);
+  for (int on = 0; on < 2; ++on) ImageList5[on] = QPixmap::fromImage(pictures->DaylightSaving[on]);
 
   for (QToolButton* button : ToolBar1->findChildren<QToolButton*>()) {
     const int picture = button->property("Picture").toInt();
@@ -118,10 +126,10 @@ void TForm1::CreatePictures(qreal ratio) {
     icon.addPixmap(ImageList2[picture], QIcon::Active);
     button->setIcon(icon);
   }
-  Image1->setPixmap(SunrisePicture(ratio));
-  Image2->setPixmap(SunsetPicture(ratio));
-  SpeedButton1->setIcon(QIcon(SaveNotePicture(ratio)));
-  SpeedButton2->setIcon(QIcon(DiscardNotePicture(ratio)));
+  Image1->setPixmap(QPixmap::fromImage(pictures->Sunrise));
+  Image2->setPixmap(QPixmap::fromImage(pictures->Sunset));
+  SpeedButton1->setIcon(QIcon(QPixmap::fromImage(pictures->SaveNote)));
+  SpeedButton2->setIcon(QIcon(QPixmap::fromImage(pictures->DiscardNote)));
 }
 
 void TForm1::CreateMenus() {

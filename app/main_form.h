@@ -8,10 +8,12 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "form_support.h"
+#include "pictures.h"
 
 class Memo;
 class PaintBox;
@@ -38,6 +40,9 @@ struct FormEnvironment {
   QStringList FontFamilies;
   SoundPlayer* Player = nullptr;                 // not owned; none means no sound device
   std::function<bool(const QString&)> OpenFile;  // the desktop's "open" of a file
+  // The window's pictures, drawn ahead on another thread; used when their pixel ratio is
+  // the window's. Without them the window draws its own.
+  std::shared_future<FormPictures> Pictures;
 };
 
 FormEnvironment SystemEnvironment(SoundPlayer* player);

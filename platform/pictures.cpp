@@ -340,8 +340,30 @@ void DrawEmblem(QPainter& p) {
   DrawMoon(p, sky.center(), 5.5, 2, kMarkerLit, QColor(0x30, 0x3a, 0x9a), kMarkerLit, 0);
 }
 
+// The sizes the window system is given when a window is made, all of them drawn then:
+// the title bar's and the task switcher's. Larger pictures are drawn when asked for.
+constexpr std::array<int, 5> kAnnouncedIconSides = {16, 24, 32, 48, 64};
+
+QImage DrawProgramIcon(const QSize& size, QIcon::Mode mode) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(size.width() / 32.0, size.height() / 32.0);
+  if (mode == QIcon::Disabled) painter.setOpacity(0.45);
+  DrawEmblem(painter);
+  return image;
+}
+
 class ProgramIconEngine : public QIconEngine {
  public:
+  explicit ProgramIconEngine(const std::vector<QImage>& drawnAhead) {
+    for (const QImage& image : drawnAhead) {
+      drawn_[std::make_tuple(image.width(), image.height(), int(QIcon::Normal))] =
+          QPixmap::fromImage(image);
+    }
+  }
+
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -354,23 +376,18 @@ class ProgramIconEngine : public QIconEngine {
 
   // The window system asks for every announced size twice as the main window is made:
   // each is drawn once.
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
     const auto key = std::make_tuple(size.width(), size.height(), int(mode));
     if (const auto drawn = drawn_.find(key); drawn != drawn_.end()) return drawn->second;
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-    painter.end();
-    return drawn_[key] = QPixmap::fromImage(image);
+    return drawn_[key] = QPixmap::fromImage(DrawProgramIcon(size, mode));
   }
 
-  QIconEngine* clone() const override { return new ProgramIconEngine; }
+  QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
   QString key() const override { return QStringLiteral("AlmaquinProgramIcon"); }
-  // The sizes the window system is given when a window is made, all of them drawn then:
-  // the title bar's and the task switcher's. Larger pictures are drawn when asked for.
   QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-    return {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
+    QList<QSize> sizes;
+    for (const int side : kAnnouncedIconSides) sizes.append(QSize(side, side));
+    return sizes;
   }
 
  private:
@@ -430,26 +447,28 @@ QStyle* StyleWithDrawnIcons() {
   return new DrawnIconStyle;
 }
 
-QPixmap ToolBarPicture(int index, bool hot, qreal ratio) {
+namespace {
+
+QImage ToolBarImage(int index, bool hot, qreal ratio) {
   QImage image = PaintImage(16, 16, ratio, [index](QPainter& p) { DrawToolBarPicture(p, index); });
   if (!hot) Mute(image);
-  return QPixmap::fromImage(image);
+  return image;
 }
 
-QPixmap MoonPicture(int code, qreal ratio) {
-  return Paint(16, 16, ratio, [code](QPainter& p) {
+QImage MoonImage(int code, qreal ratio) {
+  return PaintImage(16, 16, ratio, [code](QPainter& p) {
     DrawMoon(p, QPointF(8, 8), 7.5, code, kMoonLit, kMoonDark, kMoonLimb, 0.6);
   });
 }
 
-QPixmap QuarterMarker(int quarter, qreal ratio) {
-  return Paint(16, 16, ratio, [quarter](QPainter& p) {
+QImage QuarterMarkerImage(int quarter, qreal ratio) {
+  return PaintImage(16, 16, ratio, [quarter](QPainter& p) {
     DrawMoon(p, QPointF(8, 8), 3.5, 2 * quarter, kMarkerLit, kMarkerDark, kMarkerDark, 0.9);
   });
 }
 
-QPixmap DaylightSavingPicture(bool on, qreal ratio) {
-  return Paint(16, 16, ratio, [on](QPainter& p) {
+QImage DaylightSavingImage(bool on, qreal ratio) {
+  return PaintImage(16, 16, ratio, [on](QPainter& p) {
     const QPointF c(8, 8);
     qreal r = 6.5;
     if (on) {
@@ -470,33 +489,85 @@ QPixmap DaylightSavingPicture(bool on, qreal ratio) {
   });
 }
 
-QPixmap SunrisePicture(qreal ratio) {
-  return Paint(16, 16, ratio, [](QPainter& p) {
+QImage SunriseImage(qreal ratio) {
+  return PaintImage(16, 16, ratio, [](QPainter& p) {
     DrawHalfSun(p, kSunYellow);
     DrawSmallArrow(p, true);
   });
 }
 
-QPixmap SunsetPicture(qreal ratio) {
-  return Paint(16, 16, ratio, [](QPainter& p) {
+QImage SunsetImage(qreal ratio) {
+  return PaintImage(16, 16, ratio, [](QPainter& p) {
     DrawHalfSun(p, kSunOrange);
     DrawSmallArrow(p, false);
   });
 }
 
-QPixmap SaveNotePicture(qreal ratio) {
-  return Paint(16, 16, ratio, [](QPainter& p) {
+QImage SaveNoteImage(qreal ratio) {
+  return PaintImage(16, 16, ratio, [](QPainter& p) {
     p.setPen(QPen(QColor(0x2e, 0x9d, 0x3a), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4.5)}));
   });
 }
 
-QPixmap DiscardNotePicture(qreal ratio) {
-  return Paint(16, 16, ratio, [](QPainter& p) {
+QImage DiscardNoteImage(qreal ratio) {
+  return PaintImage(16, 16, ratio, [](QPainter& p) {
     p.setPen(QPen(QColor(0xd3, 0x2f, 0x2f), 2.4, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(4, 4), QPointF(12, 12));
     p.drawLine(QPointF(12, 4), QPointF(4, 12));
   });
+}
+
+}  // namespace
+
+QPixmap ToolBarPicture(int index, bool hot, qreal ratio) {
+  return QPixmap::fromImage(ToolBarImage(index, hot, ratio));
+}
+
+QPixmap MoonPicture(int code, qreal ratio) {
+  return QPixmap::fromImage(MoonImage(code, ratio));
+}
+
+QPixmap QuarterMarker(int quarter, qreal ratio) {
+  return QPixmap::fromImage(QuarterMarkerImage(quarter, ratio));
+}
+
+QPixmap DaylightSavingPicture(bool on, qreal ratio) {
+  return QPixmap::fromImage(DaylightSavingImage(on, ratio));
+}
+
+QPixmap SunrisePicture(qreal ratio) {
+  return QPixmap::fromImage(SunriseImage(ratio));
+}
+
+QPixmap SunsetPicture(qreal ratio) {
+  return QPixmap::fromImage(SunsetImage(ratio));
+}
+
+QPixmap SaveNotePicture(qreal ratio) {
+  return QPixmap::fromImage(SaveNoteImage(ratio));
+}
+
+QPixmap DiscardNotePicture(qreal ratio) {
+  return QPixmap::fromImage(DiscardNoteImage(ratio));
+}
+
+FormPictures DrawFormPictures(qreal ratio) {
+  FormPictures pictures;
+  pictures.Ratio = ratio;
+  for (int i = 0; i < 9; ++i) {
+    pictures.ToolBar[i] = ToolBarImage(i, false, ratio);
+    pictures.ToolBarHot[i] = ToolBarImage(i, true, ratio);
+  }
+  for (int code = 0; code < 8; ++code) pictures.Moon[code] = MoonImage(code, ratio);
+  for (int quarter = 0; quarter < 4; ++quarter)
+    pictures.Quarter[quarter] = QuarterMarkerImage(quarter, ratio);
+  pictures.DaylightSaving = {DaylightSavingImage(false, ratio), DaylightSavingImage(true, ratio)};
+  pictures.Sunrise = SunriseImage(ratio);
+  pictures.Sunset = SunsetImage(ratio);
+  pictures.SaveNote = SaveNoteImage(ratio);
+  pictures.DiscardNote = DiscardNoteImage(ratio);
+  return pictures;
 }
 
 QPixmap AboutSidePicture(qreal ratio) {
@@ -550,8 +621,16 @@ QPixmap AboutLogoPicture(qreal ratio) {
   });
 }
 
-QIcon ProgramIcon() {
-  return QIcon(new ProgramIconEngine);
+QIcon ProgramIcon(const std::vector<QImage>& drawnAhead) {
+  return QIcon(new ProgramIconEngine(drawnAhead));
+}
+
+std::vector<QImage> ProgramIconImages() {
+  std::vector<QImage> images;
+  for (const int side : kAnnouncedIconSides) {
+    images.push_back(DrawProgramIcon(QSize(side, side), QIcon::Normal));
+  }
+  return images;
 }
 
 QImage ExportMoonPicture(int code) {

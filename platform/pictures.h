@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <array>
+#include <vector>
 
 class QStyle;
 
@@ -26,7 +28,22 @@ QPixmap SaveNotePicture(qreal ratio = 1.0);     // glyph of the "Save note chang
 QPixmap DiscardNotePicture(qreal ratio = 1.0);  // glyph of the "Discard note changes" button
 QPixmap AboutSidePicture(qreal ratio = 1.0);    // 75 x 164
 QPixmap AboutLogoPicture(qreal ratio = 1.0);    // 233 x 65
-QIcon ProgramIcon();
+// The program icon; pictures drawn ahead by ProgramIconImages() are used for their sizes.
+QIcon ProgramIcon(const std::vector<QImage>& drawnAhead = {});
+// The program icon at the sizes that the window system is given when a window is made.
+std::vector<QImage> ProgramIconImages();
+
+// Every picture the main window shows at start, as images: drawing them needs no window
+// system, so another thread may draw them while the window is being made.
+struct FormPictures {
+  qreal Ratio = 1.0;
+  std::array<QImage, 9> ToolBar, ToolBarHot;
+  std::array<QImage, 8> Moon;
+  std::array<QImage, 4> Quarter;
+  std::array<QImage, 2> DaylightSaving;  // off, on
+  QImage Sunrise, Sunset, SaveNote, DiscardNote;
+};
+FormPictures DrawFormPictures(qreal ratio);
 // The application's style: the platform's own, except for the arrows of the menu bar's
 // and the tool bars' extension buttons, which are drawn here. Those widgets ask for them
 // when they are made, and the style's own arrows are image files, the first of which

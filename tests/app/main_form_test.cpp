@@ -2,9 +2,11 @@
 // the missing font and the faults met during start-up.
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QtTest>
+#include <future>
 
 #include "about_dialog.h"
 #include "form_fixture.h"
@@ -173,6 +175,39 @@ class MainFormTest : public QObject {
       QCOMPARE(icon.pixmap(16, QIcon::Normal).toImage(), form.ImageList1[pictures[i]].toImage());
       QCOMPARE(icon.pixmap(16, QIcon::Active).toImage(), form.ImageList2[pictures[i]].toImage());
     }
+  }
+
+  // Pictures drawn ahead on another thread, marked here: the window takes them at its own
+  // pixel ratio and draws its own at any other.
+  void picturesDrawnAheadAreTakenAtTheWindowsRatioOnly_data() {
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("the window's ratio") << qreal(1);
+    QTest::newRow("another ratio") << qreal(2);
+  }
+  void picturesDrawnAheadAreTakenAtTheWindowsRatioOnly() {
+    QFETCH(qreal, scale);
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio() * scale;
+    FormPictures marked = DrawFormPictures(ratio);
+    marked.ToolBar[0].fill(Qt::magenta);
+    marked.Moon[3].fill(Qt::magenta);
+    marked.Sunset.fill(Qt::magenta);
+    std::promise<FormPictures> drawn;
+    drawn.set_value(marked);
+    FormEnvironment env = fx->Environment(QDate(1999, 8, 21));
+    env.Pictures = drawn.get_future().share();
+    fx->form = std::make_unique<TForm1>(env);
+    TForm1& form = *fx->form;
+
+    const auto magenta = [](const QPixmap& picture) {
+      return picture.toImage().pixelColor(picture.width() / 2, picture.height() / 2) ==
+             QColor(Qt::magenta);
+    };
+    const bool taken = scale == 1;
+    QCOMPARE(magenta(form.ImageList1[0]), taken);
+    QCOMPARE(magenta(form.ImageList3[3]), taken);
+    QCOMPARE(magenta(form.Image2->pixmap()), taken);
+    QCOMPARE(form.ImageList1[0].devicePixelRatio(), form.devicePixelRatioF());
+    QCOMPARE(form.ImageList3[3].devicePixelRatio(), form.devicePixelRatioF());
   }
 
   void menus_data() {

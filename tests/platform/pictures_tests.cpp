@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "pictures.h"
+#include "pictures_ahead.h"
 
 namespace {
 
@@ -167,6 +168,42 @@ class PicturesTests : public QObject {
     QVERIFY(qGray(ExportMoonPicture(4).pixel(16, 16)) > 150);  // full moon: lit
     QVERIFY(qGray(ExportMoonPicture(2).pixel(24, 16)) > 150);  // first quarter: lit right
     QVERIFY(qGray(ExportMoonPicture(6).pixel(24, 16)) < 100);  // last quarter: dark right
+  }
+
+  // The window takes these in place of the pictures above: each must be the same picture,
+  // drawn on the helper thread or here.
+  void PicturesDrawnAheadAreTheWindowsOwn() {
+    const qreal ratio = 2;
+    PicturesAhead ahead(ratio);
+    const FormPictures drawn = ahead.Form().get();
+    QCOMPARE(drawn.Ratio, ratio);
+    const auto same = [](const QImage& image, const QPixmap& picture) {
+      const auto format = QImage::Format_ARGB32_Premultiplied;
+      return image.devicePixelRatio() == picture.devicePixelRatio() &&
+             image.convertToFormat(format) == picture.toImage().convertToFormat(format);
+    };
+    for (int i = 0; i < 9; ++i) {
+      QVERIFY2(same(drawn.ToolBar[i], ToolBarPicture(i, false, ratio)),
+               qPrintable(QString::number(i)));
+      QVERIFY2(same(drawn.ToolBarHot[i], ToolBarPicture(i, true, ratio)),
+               qPrintable(QString::number(i)));
+    }
+    for (int code = 0; code < 8; ++code) QVERIFY(same(drawn.Moon[code], MoonPicture(code, ratio)));
+    for (int q = 0; q < 4; ++q) QVERIFY(same(drawn.Quarter[q], QuarterMarker(q, ratio)));
+    QVERIFY(same(drawn.DaylightSaving[0], DaylightSavingPicture(false, ratio)));
+    QVERIFY(same(drawn.DaylightSaving[1], DaylightSavingPicture(true, ratio)));
+    QVERIFY(same(drawn.Sunrise, SunrisePicture(ratio)));
+    QVERIFY(same(drawn.Sunset, SunsetPicture(ratio)));
+    QVERIFY(same(drawn.SaveNote, SaveNotePicture(ratio)));
+    QVERIFY(same(drawn.DiscardNote, DiscardNotePicture(ratio)));
+
+    const std::vector<QImage> icon = ahead.Icon();
+    QCOMPARE(icon.size(), size_t{5});
+    for (const QImage& image : icon) {
+      QVERIFY(same(image, ProgramIcon().pixmap(image.size())));
+      // The icon made from them hands them out as they are.
+      QVERIFY(same(image, ProgramIcon(icon).pixmap(image.size())));
+    }
   }
 
   void ProgramIconHasEverySize() {
