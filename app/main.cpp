@@ -32,8 +32,10 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
-  // Drawn on the other core while this thread makes the window.
-  PicturesAhead pictures(QGuiApplication::primaryScreen()->devicePixelRatio());
+  // Drawn on the other core while this thread makes the window, at the ratio of the screen
+  // it opens on.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  PicturesAhead pictures(screen != nullptr ? screen->devicePixelRatio() : 1.0);
 
   QApplication::setApplicationName(QStringLiteral("Almaquin"));
   QApplication::setStyle(StyleWithDrawnIcons());

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <exception>
 #include <optional>
 
 #include "about_dialog.h"
@@ -105,7 +106,11 @@ TForm1::~TForm1() {
 void TForm1::CreatePictures(qreal ratio) {
   std::optional<FormPictures> pictures;
   if (env_.Pictures.valid()) {
-    if (env_.Pictures.get().Ratio == ratio) pictures = env_.Pictures.get();
+    try {
+      if (env_.Pictures.get().Ratio == ratio) pictures = env_.Pictures.get();
+    } catch (const std::exception&) {
+      // The other thread could not draw them: they are drawn here.
+    }
     env_.Pictures = {};  // a later change of screen draws at the new ratio
   }
   if (!pictures) pictures = DrawFormPictures(ratio);

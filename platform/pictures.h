@@ -44,6 +44,7 @@ struct FormPictures {
   QImage Sunrise, Sunset, SaveNote, DiscardNote;
 };
 FormPictures DrawFormPictures(qreal ratio);
+
 // The application's style: the platform's own, except for the arrows of the menu bar's
 // and the tool bars' extension buttons, which are drawn here. Those widgets ask for them
 // when they are made, and the style's own arrows are image files, the first of which

@@ -29,5 +29,10 @@ PicturesAhead::~PicturesAhead() {
 }
 
 std::vector<QImage> PicturesAhead::Icon() {
-  return icon_.valid() ? icon_.get() : ProgramIconImages();
+  try {
+    if (icon_.valid()) return icon_.get();
+  } catch (const std::exception&) {
+    // The other thread could not draw them: they are drawn here.
+  }
+  return ProgramIconImages();
 }

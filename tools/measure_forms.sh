@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Measures the calendar's start against the toolkit's floor, an empty Qt main window of
-# the calendar's client size (tools/empty_window.cpp), both built Release, under Xvfb with
-# a window manager (openbox). For each program: the time from the process start to the
-# first painted window, the peak resident memory at that moment and the processor time
-# used until then (tools/first_paint_shim.cpp), in interleaved rounds whose order
-# alternates so that the machine's load falls on both alike; it prints the medians and
-# their ratios. Then
+# the calendar's client size (tools/empty_window.cpp), and against that window with one
+# line of text (tools/text_window.cpp), all built Release, under Xvfb with a window manager
+# (openbox). For each program: the time from the process start to the first painted
+# window, the peak resident memory at that moment and the processor time used until then
+# (tools/first_paint_shim.cpp), in interleaved rounds whose order rotates so that the
+# machine's load falls on all alike; it prints the medians and the calendar's ratios to
+# each floor. Then
 # tools/forms_probe.cpp times UpdateDisplay, a click on a day and on "Forward one month"
 # to the repaint, and follows the resident memory while browsing 1,000 months.
 #   tools/measure_forms.sh [rounds]      (default 11; builds in build-measure)
@@ -25,8 +26,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DALMAQUIN_TESTS=OFF >/dev/null
-if ! log=$(cmake --build "$build" --target Almaquin almaquin_empty_window almaquin_first_paint \
-  almaquin_forms_probe 2>&1); then
+if ! log=$(cmake --build "$build" --target Almaquin almaquin_empty_window almaquin_text_window \
+  almaquin_first_paint almaquin_forms_probe 2>&1); then
   echo "$log" >&2
   exit 1
 fi
@@ -34,9 +35,10 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime"
-mkdir "$work/calendar" "$work/empty" "$work/probe"
+mkdir "$work/calendar" "$work/empty" "$work/text" "$work/probe"
 cp "$build/app/Almaquin" "$work/calendar/"
 cp "$build/app/almaquin_empty_window" "$work/empty/"
+cp "$build/app/almaquin_text_window" "$work/text/"
 cp "$build/app/almaquin_forms_probe" "$work/probe/"
 cp "$build/app/libalmaquin_first_paint.so" "$work/"
 
@@ -52,16 +54,13 @@ start() {  # program, file of figures
     LD_PRELOAD=$work/libalmaquin_first_paint.so "$1")
 }
 # The first start of each reads fonts and libraries from disk; the figures are of later ones.
-start "$work/calendar/Almaquin" /dev/null
-start "$work/empty/almaquin_empty_window" /dev/null
-for ((i = 1; i <= rounds; i++)); do
-  if ((i % 2)); then
-    start "$work/calendar/Almaquin" "$work/calendar.txt"
-    start "$work/empty/almaquin_empty_window" "$work/empty.txt"
-  else
-    start "$work/empty/almaquin_empty_window" "$work/empty.txt"
-    start "$work/calendar/Almaquin" "$work/calendar.txt"
-  fi
+programs=("calendar/Almaquin" "empty/almaquin_empty_window" "text/almaquin_text_window")
+for program in "${programs[@]}"; do start "$work/$program" /dev/null; done
+for ((i = 0; i < rounds; i++)); do
+  for ((j = 0; j < ${#programs[@]}; j++)); do
+    program=${programs[$(((i + j) % ${#programs[@]}))]}
+    start "$work/$program" "$work/${program%%/*}.txt"
+  done
 done
 (cd "$work/probe" && ./almaquin_forms_probe) >"$work/probe.txt"
 kill $wm
@@ -77,7 +76,12 @@ for figure in "start_to_first_paint 1 ms" "peak_memory_at_first_paint 2 MB" \
   read -r name column unit <<<"$figure"
   calendar=$(median "$work/calendar.txt" "$column")
   empty=$(median "$work/empty.txt" "$column")
+  text=$(median "$work/text.txt" "$column")
   awk -v n="$name" -v u="$unit" -v a="$calendar" -v b="$empty" \
     'BEGIN {printf "%s calendar %.1f %s, empty window %.1f %s, ratio %.2f\n", n, a, u, b, u, a / b}'
+  texts+=("$(awk -v n="$name" -v u="$unit" -v a="$calendar" -v b="$text" \
+    'BEGIN {printf "%s calendar %.1f %s, text window %.1f %s, ratio %.2f", n, a, u, b, u, a / b}')")
 done
+echo "calendar / the empty window with one line of text"
+printf '%s\n' "${texts[@]}"
 cat "$work/probe.txt"
