@@ -169,11 +169,6 @@ std::string InstalledProgramPath(const std::string& driveRoot) {
   return ResolveNoCase(driveRoot, {"progra~1", "Almaquin", "Almaquin.exe"}).string();
 }
 
-namespace {
-
-// Starts the program without a shell and waits for it; its exit code, or -1 with the reason.
-// The display is left out of its environment: an installer started without questions
-// shows no window that nobody may be there to close.
 int RunAndWait(const ProgramCall& call, std::string* why) {
   std::vector<char*> argv{const_cast<char*>(call.Program.c_str())};
   for (const auto& argument : call.Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -201,8 +196,6 @@ int RunAndWait(const ProgramCall& call, std::string* why) {
   *why = "it ended by signal " + std::to_string(WTERMSIG(status));
   return -1;
 }
-
-}  // namespace
 
 int InstallWithoutQuestions(const std::vector<std::string>& arguments, const std::string& exeDir,
                             const std::string& systemDir, const std::string& driveRoot) {

@@ -59,6 +59,12 @@ std::string InstalledProgramPath(const std::string& driveRoot);
 int InstallWithoutQuestions(const std::vector<std::string>& arguments, const std::string& exeDir,
                             const std::string& systemDir, const std::string& driveRoot);
 
+struct ProgramCall;
+// Starts the program without a shell and waits for it; its exit code, or -1 with the reason
+// in *why. The display is left out of its environment: an installer started without
+// questions shows no window that nobody may be there to close.
+int RunAndWait(const ProgramCall& call, std::string* why);
+
 // The wizard's pages and buttons.
 inline constexpr int PageCount = 3;
 

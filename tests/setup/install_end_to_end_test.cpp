@@ -3,8 +3,6 @@
 // the registry file, the autostart and menu entries, and the uninstall that the menu
 // entry offers.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,8 +18,6 @@
 #include "temp_folder.h"
 #include "windows_drive.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,25 +29,11 @@ const std::vector<std::string> DataFiles = {
     "Almaquin.exe", "Almaquin.hlp", "Almaquin.cnt", "cal.wav", "note.wav", "remind.wav",
     "tbar.wav",     "Readme.1st",   "new.jpg",      "fq.jpg",  "full.jpg", "lq.jpg"};
 
-// Runs the program and waits for it; its exit code, or -1 when it did not end normally.
-// Without a display: a failing installer would otherwise wait for its window to be closed.
+// Setup's own way of running the installer: without a display, so that a failing
+// installer does not wait for its window to be closed.
 int RunAndWait(const std::vector<std::string>& words) {
-  std::vector<char*> argv;
-  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> env;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string text = *variable;
-    if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-        text.rfind("QT_QPA_PLATFORM=", 0) != 0)
-      env.push_back(*variable);
-  }
-  env.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), env.data()) != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  std::string why;
+  return ::RunAndWait(ProgramCall{words.front(), {words.begin() + 1, words.end()}}, &why);
 }
 
 std::vector<std::string> WordsOf(const ProgramCall& call) {
