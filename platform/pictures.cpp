@@ -344,14 +344,22 @@ void DrawEmblem(QPainter& p) {
 // the title bar's and the task switcher's. Larger pictures are drawn when asked for.
 constexpr std::array<int, 5> kAnnouncedIconSides = {16, 24, 32, 48, 64};
 
+// The emblem filling the rectangle, faded for a disabled icon.
+void PaintProgramIcon(QPainter& painter, const QRect& rect, QIcon::Mode mode) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(rect.topLeft());
+  painter.scale(rect.width() / 32.0, rect.height() / 32.0);
+  if (mode == QIcon::Disabled) painter.setOpacity(0.45);
+  DrawEmblem(painter);
+  painter.restore();
+}
+
 QImage DrawProgramIcon(const QSize& size, QIcon::Mode mode) {
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.scale(size.width() / 32.0, size.height() / 32.0);
-  if (mode == QIcon::Disabled) painter.setOpacity(0.45);
-  DrawEmblem(painter);
+  PaintProgramIcon(painter, QRect(QPoint(0, 0), size), mode);
   return image;
 }
 
@@ -365,13 +373,7 @@ class ProgramIconEngine : public QIconEngine {
   }
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->translate(rect.topLeft());
-    painter->scale(rect.width() / 32.0, rect.height() / 32.0);
-    if (mode == QIcon::Disabled) painter->setOpacity(0.45);
-    DrawEmblem(*painter);
-    painter->restore();
+    PaintProgramIcon(*painter, rect, mode);
   }
 
   // The window system asks for every announced size twice as the main window is made:
