@@ -1,6 +1,10 @@
 #include "day_events.h"
 
+#include <algorithm>
+
+#include "byte_text.h"
 #include "day_notes.h"
+#include "delta_t.h"
 #include "moon.h"
 #include "recurrences.h"
 #include "year_tables.h"
@@ -31,23 +35,28 @@ std::array<NoteStct, 367> NotesOfYear(int year, int selectedYear) {
   return ReadYearNotes(year);
 }
 
-void AddMonth(std::vector<DayEvent>& events, int year, int month, const ExportContent& content,
-              const std::array<NoteStct, 367>& notes) {
+void TakeMonth(int year, int month, const ExportContent& content,
+               const std::array<NoteStct, 367>& notes,
+               const std::function<void(const DayEvent&)>& take) {
   std::vector<PrincipalPhase> phases;
   if (content.MoonPhases) phases = PrincipalPhasesOfMonth(year, month);
   for (int d = 1; d <= MonthDays; ++d) {
     const int k = MonthFirstIndex + d - 1;
     if (content.RecurringDays) {
       const bool red = IsRedDay(k);
+      std::vector<std::string> taken;  // in UTF-8, as the UID sees them
       for (const std::string& name : DayNameList(k)) {
         // An empty item (a holiday flag without a name) is a blank line in the panel.
         if (name.empty()) continue;
+        std::string utf8 = Utf8OfBytes(name);
+        if (std::find(taken.begin(), taken.end(), utf8) != taken.end()) continue;
+        taken.push_back(std::move(utf8));
         DayEvent event;
         event.Kind = EventKind::RecurringDay;
         event.Year = year, event.Month = month, event.Day = d;
         event.Text = name;
         event.Holiday = red;
-        events.push_back(std::move(event));
+        take(event);
       }
     }
     if (content.MoonPhases) {
@@ -57,9 +66,9 @@ void AddMonth(std::vector<DayEvent>& events, int year, int month, const ExportCo
         event.Kind = EventKind::MoonPhase;
         event.Year = year, event.Month = month, event.Day = d;
         event.Text = PhaseNames[phase.Code / 2];
-        event.Instant = phase.Instant;
+        event.Instant = TerrestrialToUniversal(phase.Instant);
         event.PhaseCode = phase.Code;
-        events.push_back(std::move(event));
+        take(event);
       }
     }
     if (content.Notes && notes[k].HasNote == 1) {
@@ -67,7 +76,7 @@ void AddMonth(std::vector<DayEvent>& events, int year, int month, const ExportCo
       event.Kind = EventKind::Note;
       event.Year = year, event.Month = month, event.Day = d;
       event.Text = notes[k].Text;
-      events.push_back(std::move(event));
+      take(event);
     }
   }
 }
@@ -84,7 +93,14 @@ std::string SpanProblem(int fromYear, int toYear) {
 
 std::vector<DayEvent> CollectDayEvents(int fromYear, int toYear, const ExportContent& content) {
   std::vector<DayEvent> events;
-  if (!SpanProblem(fromYear, toYear).empty()) return events;
+  ForEachDayEvent(fromYear, toYear, content,
+                  [&](const DayEvent& event) { events.push_back(event); });
+  return events;
+}
+
+void ForEachDayEvent(int fromYear, int toYear, const ExportContent& content,
+                     const std::function<void(const DayEvent&)>& take) {
+  if (!SpanProblem(fromYear, toYear).empty()) return;
   const int selectedYear = SelYear;
   SelectionKeeper keeper;
   for (int year = fromYear; year <= toYear; ++year) {
@@ -94,8 +110,7 @@ std::vector<DayEvent> CollectDayEvents(int fromYear, int toYear, const ExportCon
     BuildYearTables(year);
     for (int month = 1; month <= 12; ++month) {
       SelectMonth(month);
-      AddMonth(events, year, month, content, notes);
+      TakeMonth(year, month, content, notes, take);
     }
   }
-  return events;
 }

@@ -3,6 +3,7 @@
 // month grid and the day panel take them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,14 @@ enum class EventKind { RecurringDay, MoonPhase, Note };
 
 struct DayEvent {
   EventKind Kind = EventKind::RecurringDay;
-  int Year = 0, Month = 0, Day = 0;
+  int Year = 0, Month = 0, Day = 0;  // the day the grid shows it on
   std::string Text;      // bytes as the engine holds them: one name, a phase name, a note
   bool Holiday = false;  // a recurring day's name on a day the grid shows red
-  double Instant = 0;    // a Moon phase's Julian Date in Universal Time, within its day
-  int PhaseCode = 0;     // a Moon phase's code 0, 2, 4 or 6
+  // A Moon phase's Julian Date in Universal Time. The grid's day is that of the series'
+  // dynamical time; Universal Time runs behind it by Delta T (a minute today, some 60
+  // hours near 9999), so the instant may fall on an earlier day than Day.
+  double Instant = 0;
+  int PhaseCode = 0;  // a Moon phase's code 0, 2, 4 or 6
 };
 
 struct ExportContent {
@@ -34,8 +38,15 @@ inline constexpr const char* PhaseNames[4] = {"New Moon", "First Quarter", "Full
 std::string SpanProblem(int fromYear, int toYear);
 
 // The events of the years fromYear..toYear, day by day; a span SpanProblem refuses gives
-// none. The notes of the selected year are those of DayNotes (notes saved in the window
+// none. A name listed more than once on a day (the same characters, whatever their bytes)
+// is one event: the listings say one thing, and a calendar keeps one event per UID. The notes of the selected year are those of DayNotes (notes saved in the window
 // and not yet written count); other years' notes are read from their files, which stay
 // untouched. The engine's selection is the same afterwards. Throws FileError, the
 // selection restored, when a notes file in the span exists but cannot be read.
 std::vector<DayEvent> CollectDayEvents(int fromYear, int toYear, const ExportContent& content);
+
+// The same events handed to `take` one at a time, in the same order, holding no more than
+// a year's notes: the memory an export needs does not grow with its span. An exception
+// from `take` ends the walk, the selection restored.
+void ForEachDayEvent(int fromYear, int toYear, const ExportContent& content,
+                     const std::function<void(const DayEvent&)>& take);

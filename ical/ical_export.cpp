@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "byte_text.h"
 #include "config_file.h"
@@ -91,48 +92,98 @@ icalproperty* DateProperty(const char* name, int year, int month, int day) {
   return icalproperty_new_from_string(text);
 }
 
-// The phase's day is the engine's (JdToCivil of the instant), so the time is what is
-// left of that day, cut to the minute: the series is good to a few minutes, and rounding
-// up could carry the phase into the next day, where the grid does not show it.
-icalproperty* PhaseStart(const DayEvent& event) {
-  const double dayStart = std::floor(event.Instant + 0.5) - 0.5;
-  int minutes = static_cast<int>(std::floor((event.Instant - dayStart) * MinutesPerDay));
-  minutes = std::clamp(minutes, 0, MinutesPerDay - 1);
-  const CivilDate date = JdToCivil(event.Instant);
+// A floating date and time: the same hour of the day in every time zone.
+icalproperty* FloatingTimeProperty(const char* name, int year, int month, int day,
+                                   const char* time) {
   char text[48];
-  std::snprintf(text, sizeof text, "DTSTART:%04d%02d%02dT%02d%02d00Z", date.Year, date.Month,
-                date.Day, minutes / 60, minutes % 60);
+  std::snprintf(text, sizeof text, "%s:%04d%02d%02dT%s", name, year, month, day, time);
   return icalproperty_new_from_string(text);
 }
 
-icalcomponent* EventComponent(const DayEvent& event, icaltimetype stamp) {
-  icalcomponent* vevent = icalcomponent_new_vevent();
-  icalcomponent_add_property(vevent, icalproperty_new_uid(EventUid(event).c_str()));
-  icalcomponent_add_property(vevent, icalproperty_new_dtstamp(stamp));
-  if (event.Kind == EventKind::MoonPhase) {
-    icalcomponent_add_property(vevent, PhaseStart(event));
-  } else {
-    icalcomponent_add_property(vevent, DateProperty("DTSTART", event.Year, event.Month, event.Day));
-    // An all-day event without an end lasts its day; the end is written for the clients
-    // that want one, except after 31 December 9999, which has no next day to name.
-    if (event.Year < LastCalendarYear || event.Month < 12 || event.Day < 31) {
-      int year = 0, month = 0, day = 0;
-      CivilFromDays(DaysFromCivil(event.Year, event.Month, event.Day) + 1, year, month, day);
-      icalcomponent_add_property(vevent, DateProperty("DTEND", year, month, day));
-    }
+// The minute of Universal Time that `minutes` counts from 1 January 1970, 0h.
+icalproperty* UtcMinuteProperty(const char* name, long long minutes) {
+  const long long days = minutes >= 0 ? minutes / MinutesPerDay
+                                      : -((-minutes + MinutesPerDay - 1) / MinutesPerDay);
+  const int minuteOfDay = static_cast<int>(minutes - days * MinutesPerDay);  // [0, 1439]
+  int year = 0, month = 0, day = 0;
+  CivilFromDays(static_cast<long>(days), year, month, day);
+  char text[48];
+  std::snprintf(text, sizeof text, "%s:%04d%02d%02dT%02d%02d00Z", name, year, month, day,
+                minuteOfDay / 60, minuteOfDay % 60);
+  return icalproperty_new_from_string(text);
+}
+
+// A phase is an instant, given to the minute since the series is good to a few. Its event
+// lasts that minute: calcurse refuses an event whose end is its start (as DTEND or as a
+// zero DURATION), and khal stretches one to an hour.
+void AddPhaseTimes(icalcomponent* vevent, const DayEvent& event) {
+  constexpr double UnixEpochJd = 2440587.5;
+  const long long minute = std::llround((event.Instant - UnixEpochJd) * MinutesPerDay);
+  icalcomponent_add_property(vevent, UtcMinuteProperty("DTSTART", minute));
+  icalcomponent_add_property(vevent, UtcMinuteProperty("DTEND", minute + 1));
+}
+
+// An all-day event ends at the start of the next day. 31 December 9999 has no next day
+// that clients can hold (khal's dates and the four digits of iCalendar's years end with
+// it), and khal gives an all-day event without an end, or ending where it starts, a day
+// all the same: that day's events are floating times from its first to its last second.
+void AddDayTimes(icalcomponent* vevent, const DayEvent& event) {
+  if (event.Year == LastCalendarYear && event.Month == 12 && event.Day == 31) {
+    icalcomponent_add_property(
+        vevent, FloatingTimeProperty("DTSTART", event.Year, event.Month, event.Day, "000000"));
+    icalcomponent_add_property(
+        vevent, FloatingTimeProperty("DTEND", event.Year, event.Month, event.Day, "235959"));
+    return;
   }
+  icalcomponent_add_property(vevent, DateProperty("DTSTART", event.Year, event.Month, event.Day));
+  int year = 0, month = 0, day = 0;
+  CivilFromDays(DaysFromCivil(event.Year, event.Month, event.Day) + 1, year, month, day);
+  icalcomponent_add_property(vevent, DateProperty("DTEND", year, month, day));
+}
+
+Component EventComponent(const DayEvent& event, icaltimetype stamp) {
+  Component vevent(icalcomponent_new_vevent());
+  icalcomponent_add_property(vevent.get(), icalproperty_new_uid(EventUid(event).c_str()));
+  icalcomponent_add_property(vevent.get(), icalproperty_new_dtstamp(stamp));
+  if (event.Kind == EventKind::MoonPhase)
+    AddPhaseTimes(vevent.get(), event);
+  else
+    AddDayTimes(vevent.get(), event);
   const std::string text = ICalText(event.Text);
   if (event.Kind == EventKind::Note) {
-    icalcomponent_add_property(vevent, icalproperty_new_summary(FirstLine(text).c_str()));
-    icalcomponent_add_property(vevent, icalproperty_new_description(text.c_str()));
+    icalcomponent_add_property(vevent.get(), icalproperty_new_summary(FirstLine(text).c_str()));
+    icalcomponent_add_property(vevent.get(), icalproperty_new_description(text.c_str()));
   } else {
-    icalcomponent_add_property(vevent, icalproperty_new_summary(text.c_str()));
+    icalcomponent_add_property(vevent.get(), icalproperty_new_summary(text.c_str()));
   }
   if (event.Holiday)
-    icalcomponent_add_property(vevent, icalproperty_new_categories(HolidayCategory));
-  icalcomponent_add_property(vevent, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    icalcomponent_add_property(vevent.get(), icalproperty_new_categories(HolidayCategory));
+  icalcomponent_add_property(vevent.get(), icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
   return vevent;
 }
+
+std::string TextOf(icalcomponent* component) {
+  char* text = icalcomponent_as_ical_string_r(component);
+  if (text == nullptr) throw FileError("The iCalendar text could not be made.");
+  std::string result(text);
+  std::free(text);
+  return result;
+}
+
+icaltimetype StampTime(std::time_t stamp) {
+  return icaltime_from_timet_with_zone(stamp, 0, icaltimezone_get_utc_timezone());
+}
+
+// The calendar without events, as libical writes it: its head, then "END:VCALENDAR".
+std::string EmptyCalendarText() {
+  Component calendar(icalcomponent_new_vcalendar());
+  icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+  icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(ProductId));
+  icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
+  return TextOf(calendar.get());
+}
+
+constexpr std::string_view CalendarTail = "END:VCALENDAR\r\n";
 
 bool ReadYear(const char* text, int& year) {
   char* end = nullptr;
@@ -156,28 +207,38 @@ std::string EventUid(const DayEvent& event) {
   return uid;
 }
 
+std::string ICalendarHead() {
+  std::string text = EmptyCalendarText();
+  if (!text.ends_with(CalendarTail)) throw FileError("The iCalendar text could not be made.");
+  text.resize(text.size() - CalendarTail.size());
+  return text;
+}
+
+std::string ICalendarTail() {
+  return std::string(CalendarTail);
+}
+
+std::string VEventText(const DayEvent& event, std::time_t stamp) {
+  return TextOf(EventComponent(event, StampTime(stamp)).get());
+}
+
 std::string ICalendarText(const std::vector<DayEvent>& events, std::time_t stamp) {
-  Component calendar(icalcomponent_new_vcalendar());
-  icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
-  icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(ProductId));
-  icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
-  const icaltimetype stampTime =
-      icaltime_from_timet_with_zone(stamp, 0, icaltimezone_get_utc_timezone());
-  for (const DayEvent& event : events)
-    icalcomponent_add_component(calendar.get(), EventComponent(event, stampTime));
-  char* text = icalcomponent_as_ical_string_r(calendar.get());
-  if (text == nullptr) throw FileError("The iCalendar text could not be made.");
-  std::string result(text);
-  std::free(text);
-  return result;
+  std::string text = ICalendarHead();
+  for (const DayEvent& event : events) text += VEventText(event, stamp);
+  return text + ICalendarTail();
 }
 
 void ExportICalendar(int fromYear, int toYear, const ExportContent& content,
                      const std::string& path) {
   const std::string problem = SpanProblem(fromYear, toYear);
   if (!problem.empty()) throw FileError(problem);
-  const std::vector<DayEvent> events = CollectDayEvents(fromYear, toYear, content);
-  WriteFileReplacing(path, ICalendarText(events, std::time(nullptr)));
+  const std::time_t stamp = std::time(nullptr);
+  StreamFileReplacing(path, [&](const ContentSink& sink) {
+    sink(ICalendarHead());
+    ForEachDayEvent(fromYear, toYear, content,
+                    [&](const DayEvent& event) { sink(VEventText(event, stamp)); });
+    sink(ICalendarTail());
+  });
 }
 
 std::optional<int> RunExportCommandLine(int argc, char** argv) {

@@ -17,12 +17,19 @@ std::string ICalendarFileName(int fromYear, int toYear);
 // instead of adding them twice.
 std::string EventUid(const DayEvent& event);
 
-// The file content: recurring days and notes as all-day events, holidays in the category
-// Holiday, Moon phases at their instant in UTC, every event transparent; texts in UTF-8,
-// lines folded and ended with CR LF. `stamp` is the DTSTAMP of every event.
+// The file content: recurring days and notes as all-day events (those of 31 December
+// 9999 from 00:00:00 to 23:59:59 floating time, since no client holds the day after),
+// holidays in the category Holiday, Moon phases as the minute of their instant in UTC,
+// every event with its end and transparent; texts in UTF-8, lines folded and ended with
+// CR LF. `stamp` is the DTSTAMP of every event. The same as ICalendarHead, VEventText of
+// each event and ICalendarTail, which write a file of any length a piece at a time.
 std::string ICalendarText(const std::vector<DayEvent>& events, std::time_t stamp);
+std::string ICalendarHead();
+std::string VEventText(const DayEvent& event, std::time_t stamp);
+std::string ICalendarTail();
 
-// Collects the span (CollectDayEvents) and replaces the file with its iCalendar text.
+// Replaces the file with the iCalendar text of the span, written while its events are
+// collected (ForEachDayEvent), so the memory used does not grow with the span.
 // Throws FileError with the message to show: a span SpanProblem refuses, a notes file
 // that cannot be read, a file that cannot be written. Nothing is written then.
 void ExportICalendar(int fromYear, int toYear, const ExportContent& content,

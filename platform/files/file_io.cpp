@@ -26,7 +26,7 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // Writes everything or reports the errno of the first failure.
-int WriteAll(int fd, const std::string& content) {
+int WriteAll(int fd, std::string_view content) {
   const char* p = content.data();
   std::size_t left = content.size();
   while (left > 0) {
@@ -166,6 +166,15 @@ std::string FollowLinks(const std::string& path) {
 
 void WriteFileReplacing(const std::string& path, const std::string& content,
                         std::optional<unsigned> permissions, Links links) {
+  StreamFileReplacing(
+      path, [&](const ContentSink& sink) { sink(content); }, permissions, links);
+}
+
+void StreamFileReplacing(const std::string& path,
+                         const std::function<void(const ContentSink&)>& produce,
+                         std::optional<unsigned> permissions, Links links) {
+  // Pieces are gathered to this size before a write: few system calls, little memory.
+  constexpr std::size_t WriteChunkBytes = 1 << 16;
   const std::string target = links == Links::Follow ? FollowLinks(path) : path;
   const std::string folder = DirectoryOf(target);
   std::string temp;
@@ -192,7 +201,31 @@ void WriteFileReplacing(const std::string& path, const std::string& content,
   if (fd < 0) fail("create", errno);
   int error = 0;
   if (mode && ::fchmod(fd, *mode) != 0) error = errno;
-  if (error == 0) error = WriteAll(fd, content);
+  if (error == 0) {
+    std::string pending;
+    auto flush = [&](std::string_view bytes) {
+      const int failure = WriteAll(fd, bytes);
+      if (failure != 0)
+        throw FileError("Cannot write file \"" + target + "\". " + Reason(failure));
+    };
+    const ContentSink sink = [&](std::string_view bytes) {
+      if (pending.size() + bytes.size() < WriteChunkBytes) {
+        pending.append(bytes);
+        return;
+      }
+      flush(pending);
+      pending.clear();
+      flush(bytes);
+    };
+    try {
+      produce(sink);
+      flush(pending);
+    } catch (...) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      throw;
+    }
+  }
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (error != 0) {
     ::close(fd);

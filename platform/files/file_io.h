@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A fault of the file system; what() names the file and the reason, ready to show.
@@ -45,6 +46,19 @@ enum class Links {
 void WriteFileReplacing(const std::string& path, const std::string& content,
                         std::optional<unsigned> permissions = std::nullopt,
                         Links links = Links::Replace);
+
+// Takes a piece of a file's content while it is being written.
+using ContentSink = std::function<void(std::string_view bytes)>;
+
+// Replaces the file as WriteFileReplacing does, with a content made while it is written:
+// `produce` is called once and hands the content to the sink in pieces of any size, so a
+// large file never lies whole in memory. When `produce` throws (or the sink, with
+// FileError "Cannot write file ...", when the disk refuses a piece), the old file stays
+// whole, no temporary file is left, and the exception goes on to the caller.
+void StreamFileReplacing(const std::string& path,
+                         const std::function<void(const ContentSink&)>& produce,
+                         std::optional<unsigned> permissions = std::nullopt,
+                         Links links = Links::Replace);
 
 // Copies the file `from` over `to` in the same way; the copy gets the permissions of
 // `from`. Throws FileError.

@@ -5,11 +5,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -160,6 +164,60 @@ TEST(WriteFileReplacing, AReadOnlyFileIsNotReplacedAsInAReadOnlyFolder) {
     EXPECT_EQ(folder.Read("Almaquin.ini"), "Latitude=10\r\n");
     EXPECT_EQ(Names(folder.Dir()), before);
   }
+}
+
+// A content made while it is written arrives whole, in its order, whatever the sizes of
+// its pieces; a producer that fails or a disk that refuses a piece leaves the old file.
+TEST(StreamFileReplacing, PiecesOfAnySizeMakeTheWholeFile) {
+  TempFolder folder;
+  std::string expected;
+  StreamFileReplacing(folder.File("big"), [&](const ContentSink& sink) {
+    for (const std::size_t size : {0u, 1u, 70000u, 3u, 65535u, 65536u, 200000u, 7u}) {
+      const std::string piece(size, static_cast<char>('a' + expected.size() % 26));
+      expected += piece;
+      sink(piece);
+    }
+  });
+  EXPECT_EQ(folder.Read("big"), expected);
+}
+
+// In a child process: streams four megabytes under a limit of one and a half, and ends
+// with status 0 after printing the FileError it got.
+[[noreturn]] void StreamPastASizeLimit(const std::string& path, const std::string& megabyte) {
+  const rlimit limit{3 << 19, 3 << 19};
+  ::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  try {
+    StreamFileReplacing(path, [&](const ContentSink& sink) {
+      for (int i = 0; i < 4; ++i) sink(megabyte);
+    });
+  } catch (const FileError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    std::_Exit(0);
+  }
+  std::_Exit(1);
+}
+
+TEST(StreamFileReplacing, AFailureKeepsTheOldFileAndLeavesNoCopy) {
+  TempFolder folder;
+  folder.Write("out.ics", "old");
+  const auto before = Names(folder.Dir());
+  const std::string megabyte(1 << 20, 'x');
+  EXPECT_THROW(StreamFileReplacing(folder.File("out.ics"),
+                                   [&](const ContentSink& sink) {
+                                     sink(megabyte);
+                                     throw FileError("the producer failed");
+                                   }),
+               FileError);
+  EXPECT_EQ(folder.Read("out.ics"), "old");
+  EXPECT_EQ(Names(folder.Dir()), before);
+
+  // A file size limit makes the disk refuse the second megabyte (EFBIG).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StreamPastASizeLimit(folder.File("out.ics"), megabyte),
+      ::testing::ExitedWithCode(0), "Cannot write file .*out.ics.*File too large");
+  EXPECT_EQ(folder.Read("out.ics"), "old");
+  EXPECT_EQ(Names(folder.Dir()), before);
 }
 
 TEST(FollowLinks, ALoopOfLinksIsAnError) {
