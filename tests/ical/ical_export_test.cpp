@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "byte_text.h"
+#include "delta_t.h"
 #include "engine.h"
 #include "file_io.h"
 #include "temp_folder.h"
@@ -55,7 +58,23 @@ struct ParsedEvent {
   int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0;
   bool IsDate = false, Utc = false, Holiday = false, Transparent = false, Stamped = false;
   bool EndsNextDay = false;
+  bool HasEnd = false;  // a DTEND or a DURATION
+  icaltimetype Start{}, End{};
 };
+
+// The Julian Date of a date and time that libical read (a floating time taken as UT).
+double JdOf(const icaltimetype& t) {
+  return CivilToJdn(t.year, t.month, t.day) - 0.5 + (t.hour * 3600 + t.minute * 60 + t.second) / 86400.0;
+}
+
+// The "YYYYMMDD" that starts a UID: the day the grid shows the event on.
+std::string UidDay(const ParsedEvent& e) { return e.Uid.substr(0, 8); }
+
+std::string DayText(int year, int month, int day) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
+  return text;
+}
 
 // The events of a file as libical reads them; fails the test on a parse error.
 std::vector<ParsedEvent> ParseWithLibical(const std::string& text) {
@@ -76,6 +95,10 @@ std::vector<ParsedEvent> ParseWithLibical(const std::string& text) {
     event.Hour = start.hour, event.Minute = start.minute;
     event.IsDate = start.is_date != 0;
     event.Utc = icaltime_is_utc(start) != 0;
+    event.Start = start;
+    event.HasEnd = icalcomponent_get_first_property(e, ICAL_DTEND_PROPERTY) != nullptr ||
+                   icalcomponent_get_first_property(e, ICAL_DURATION_PROPERTY) != nullptr;
+    if (event.HasEnd) event.End = icalcomponent_get_dtend(e);
     if (icalproperty* end = icalcomponent_get_first_property(e, ICAL_DTEND_PROPERTY)) {
       icaltimetype next = start;
       icaltime_adjust(&next, 1, 0, 0, 0);
@@ -105,6 +128,20 @@ bool HasUidKind(const ParsedEvent& e, const std::string& kind) {
   return e.Uid.find("-" + kind + "-") != std::string::npos;
 }
 
+// The events the window shows on a day: a phase by its instant brought back from UT to
+// the series' dynamical time by Delta T, which is what the grid marks; others by DTSTART.
+std::vector<ParsedEvent> PhasesAndDaysOf(const std::vector<ParsedEvent>& events, int year,
+                                         int month, int day) {
+  std::vector<ParsedEvent> found;
+  for (const ParsedEvent& e : events) {
+    CivilDate date{e.Year, e.Month, e.Day};
+    if (HasUidKind(e, "moon"))
+      date = JdToCivil(JdOf(e.Start) + DeltaTSeconds(DecimalYearOfJd(JdOf(e.Start))) / 86400);
+    if (date == CivilDate{year, month, day}) found.push_back(e);
+  }
+  return found;
+}
+
 class IcalExport : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,6 +150,13 @@ class IcalExport : public ::testing::Test {
     LoadConfigurationFrom(folder.Dir());
   }
   void TearDown() override { ResetEngine(); }
+
+  // The base configuration with more lines.
+  void ConfigureWith(const std::string& lines) {
+    ResetEngine();
+    folder.Write("Almaquin.ini", UsaBaseFile + lines);
+    LoadConfigurationFrom(folder.Dir());
+  }
 
   std::string Export(int from, int to, ExportContent content = {}) {
     const std::string path = folder.File("out.ics");
@@ -157,6 +201,9 @@ TEST_F(IcalExport, FixtureYearIsWellFormedForLibical) {
     if (HasUidKind(e, "moon")) {
       EXPECT_FALSE(e.IsDate);
       EXPECT_TRUE(e.Utc);
+      ASSERT_TRUE(e.HasEnd);
+      EXPECT_TRUE(icaltime_is_utc(e.End));
+      EXPECT_NEAR((JdOf(e.End) - JdOf(e.Start)) * 86400, 60, 1e-3) << "the minute of the phase";
     } else {
       EXPECT_TRUE(e.IsDate);
       EXPECT_TRUE(e.EndsNextDay);
@@ -195,7 +242,7 @@ TEST_F(IcalExport, EveryMonthOfTheFixtureYearEqualsTheWindow) {
       SCOPED_TRACE(std::to_string(d) + "/" + std::to_string(month));
       const int k = MonthFirstIndex + d - 1;
       std::vector<std::string> names, moons, notes;
-      for (const ParsedEvent& e : OfDay(events, 1999, month, d)) {
+      for (const ParsedEvent& e : PhasesAndDaysOf(events, 1999, month, d)) {
         if (HasUidKind(e, "day")) {
           names.push_back(e.Summary);
           EXPECT_EQ(e.Holiday, IsRedDay(k));
@@ -209,7 +256,8 @@ TEST_F(IcalExport, EveryMonthOfTheFixtureYearEqualsTheWindow) {
       }
       std::vector<std::string> shown;
       for (const std::string& name : DayNameList(k))
-        if (!name.empty()) shown.push_back(Utf8OfBytes(name));
+        if (!name.empty() && std::count(shown.begin(), shown.end(), Utf8OfBytes(name)) == 0)
+          shown.push_back(Utf8OfBytes(name));
       EXPECT_EQ(names, shown);
       const int code = MoonPhaseTable[d];
       EXPECT_EQ(moons, code % 2 == 0 ? std::vector<std::string>{phases[code]}
@@ -244,7 +292,7 @@ TEST_F(IcalExport, EveryMonthOfTheFixtureYearEqualsTheWindow) {
 
 constexpr int SeriesToleranceMinutes = 5;
 
-TEST_F(IcalExport, MoonPhasesAreAtTheirInstantInUtcOnTheDayTheGridMarks) {
+TEST_F(IcalExport, MoonPhasesAreAtTheirInstantInUtc) {
   const std::vector<ParsedEvent> events =
       ParseWithLibical(Export(2000, 2000, ExportContent{false, true, false}));
   // The new moon of 6 January 2000 was at 18:14 UT; the series is good to a few minutes.
@@ -263,6 +311,105 @@ TEST_F(IcalExport, MoonPhasesAreAtTheirInstantInUtcOnTheDayTheGridMarks) {
     EXPECT_EQ(e.Summary, order[expected % 4]) << e.Uid;
     ++expected;
   }
+}
+
+// The series gives dynamical time; the file gives UT, earlier by Delta T: a minute today,
+// over an hour by 3000, some 59 hours by 9999, where the phase lands days before the day
+// the grid marks (and the UID names).
+struct DeltaTRow {
+  const char* name;
+  int year, month;
+  double deltaTSeconds;  // the canon's value for the month
+};
+
+class PhaseInstants : public IcalExport, public ::testing::WithParamInterface<DeltaTRow> {};
+
+TEST_P(PhaseInstants, AreTheSeriesInstantsLessDeltaT) {
+  constexpr double ToleranceSeconds = 31;  // the minute the file gives, and Delta T's drift
+  const DeltaTRow row = GetParam();
+  const std::vector<ParsedEvent> events =
+      ParseWithLibical(Export(row.year, row.year, ExportContent{false, true, false}));
+  const std::vector<PrincipalPhase> phases = PrincipalPhasesOfMonth(row.year, row.month);
+  ASSERT_GE(phases.size(), 3u);
+  double worst = 0;
+  for (const PrincipalPhase& phase : phases) {
+    const CivilDate gridDay = JdToCivil(phase.Instant);
+    const std::string uidDay = DayText(gridDay.Year, gridDay.Month, gridDay.Day);
+    const auto event = std::find_if(events.begin(), events.end(), [&](const ParsedEvent& e) {
+      return UidDay(e) == uidDay;
+    });
+    ASSERT_NE(event, events.end()) << uidDay;
+    EXPECT_EQ(event->Summary, PhaseNames[phase.Code / 2]);
+    const double lead = (phase.Instant - JdOf(event->Start)) * 86400;
+    EXPECT_NEAR(lead, row.deltaTSeconds, ToleranceSeconds) << uidDay;
+    worst = std::max(worst, std::fabs(lead - row.deltaTSeconds));
+  }
+  std::printf("%s: worst distance from Delta T %.1f s\n", row.name, worst);
+  // The grid keeps the series' days.
+  SelectDate(1, row.month, row.year);
+  for (const PrincipalPhase& phase : phases)
+    EXPECT_EQ(MoonPhaseTable[JdToCivil(phase.Instant).Day], phase.Code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Years, PhaseInstants,
+    ::testing::Values(DeltaTRow{"first1583", 1583, 6, 128.7}, DeltaTRow{"y2000", 2000, 1, 63.9},
+                      DeltaTRow{"y3000", 3000, 6, 4439.1}, DeltaTRow{"last9999", 9999, 12, 214097.5}),
+    [](const ::testing::TestParamInfo<DeltaTRow>& info) { return info.param.name; });
+
+// No client can hold 1 January 10000 (khal's dates and iCalendar's four-digit years end
+// before it), so the events of 31 December 9999 run from its first to its last second in
+// floating time; every other event has its end too, later than its start.
+TEST_F(IcalExport, TheLastDayOf9999AndEveryEventHaveAnEnd) {
+  ConfigureWith("31120=\"New Year's Eve\"\r\n");
+  folder.Write("Aq9999.dat", "[3112]\r\n\tLast note of all\r\n");
+  const std::string text = Export(9990, 9999);
+  EXPECT_EQ(text.find(":10000"), std::string::npos);
+  const std::vector<ParsedEvent> events = ParseWithLibical(text);
+  ASSERT_GT(events.size(), 700u);
+  for (const ParsedEvent& e : events) {
+    SCOPED_TRACE(e.Uid + " " + e.Summary);
+    ASSERT_TRUE(e.HasEnd);
+    EXPECT_GT(icaltime_compare(e.End, e.Start), 0);
+    EXPECT_EQ(e.End.is_date, e.Start.is_date);
+  }
+  std::vector<std::string> lastDay;
+  for (const ParsedEvent& e : OfDay(events, 9999, 12, 31)) {
+    SCOPED_TRACE(e.Summary);
+    lastDay.push_back(e.Summary);
+    EXPECT_FALSE(e.IsDate);
+    EXPECT_FALSE(e.Utc) << "floating, as an all-day event is";
+    EXPECT_EQ(icaltime_as_ical_string(e.Start), std::string("99991231T000000"));
+    EXPECT_EQ(icaltime_as_ical_string(e.End), std::string("99991231T235959"));
+  }
+  EXPECT_EQ(lastDay, (std::vector<std::string>{"New Year's Eve", "Last note of all"}));
+  // The day before is an all-day day as every other.
+  const std::vector<ParsedEvent> christmas = OfDay(events, 9999, 12, 25);
+  ASSERT_EQ(christmas.size(), 1u);
+  EXPECT_TRUE(christmas[0].IsDate);
+  EXPECT_TRUE(christmas[0].EndsNextDay);
+}
+
+// Two rules that both give Thanksgiving, and a name written in two encodings: the panel
+// lists each twice, the file holds one event each (one UID, one thing said).
+TEST_F(IcalExport, ANameListedTwiceOnADayIsOneEvent) {
+  ConfigureWith("75110=Thanksgiving\r\n10030=Caf\xE9,Caf\xC3\xA9,Tea\r\n");
+  SelectDate(25, 11, 1999);
+  const std::vector<std::string> thanksgiving = DayNameList(SelIndex);
+  ASSERT_EQ(std::count(thanksgiving.begin(), thanksgiving.end(), "Thanksgiving"), 2);
+  SelectDate(10, 3, 1999);
+  ASSERT_EQ(DayNameList(SelIndex).size(), 3u);
+  const std::vector<ParsedEvent> events =
+      ParseWithLibical(Export(1999, 1999, ExportContent{true, false, false}));
+  auto summaries = [&](int month, int day) {
+    std::vector<std::string> out;
+    for (const ParsedEvent& e : OfDay(events, 1999, month, day)) out.push_back(e.Summary);
+    return out;
+  };
+  EXPECT_EQ(summaries(11, 25), std::vector<std::string>{"Thanksgiving"});
+  EXPECT_EQ(summaries(3, 10), (std::vector<std::string>{"Caf\xC3\xA9", "Tea"}));
+  std::set<std::string> uids;
+  for (const ParsedEvent& e : events) EXPECT_TRUE(uids.insert(e.Uid).second) << e.Uid;
 }
 
 struct EasterRow {
