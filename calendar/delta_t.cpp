@@ -3,7 +3,7 @@
 namespace {
 
 constexpr double SecondsPerDay = 86400;
-constexpr double Jd2000 = 2451544.5;              // 0h UT, 1 January 2000
+constexpr double Jd2000 = 2451544.5;  // 0h UT, 1 January 2000
 constexpr double MeanGregorianYearDays = 365.2425;
 
 // The canon's long-term parabola, also its expression before -500.

@@ -39,10 +39,11 @@ std::string SpanProblem(int fromYear, int toYear);
 
 // The events of the years fromYear..toYear, day by day; a span SpanProblem refuses gives
 // none. A name listed more than once on a day (the same characters, whatever their bytes)
-// is one event: the listings say one thing, and a calendar keeps one event per UID. The notes of the selected year are those of DayNotes (notes saved in the window
-// and not yet written count); other years' notes are read from their files, which stay
-// untouched. The engine's selection is the same afterwards. Throws FileError, the
-// selection restored, when a notes file in the span exists but cannot be read.
+// is one event: the listings say one thing, and a calendar keeps one event per UID. The
+// notes of the selected year are those of DayNotes (notes saved in the window and not yet
+// written count); other years' notes are read from their files, which stay untouched. The
+// engine's selection is the same afterwards. Throws FileError, the selection restored,
+// when a notes file in the span exists but cannot be read.
 std::vector<DayEvent> CollectDayEvents(int fromYear, int toYear, const ExportContent& content);
 
 // The same events handed to `take` one at a time, in the same order, holding no more than

@@ -102,8 +102,8 @@ icalproperty* FloatingTimeProperty(const char* name, int year, int month, int da
 
 // The minute of Universal Time that `minutes` counts from 1 January 1970, 0h.
 icalproperty* UtcMinuteProperty(const char* name, long long minutes) {
-  const long long days = minutes >= 0 ? minutes / MinutesPerDay
-                                      : -((-minutes + MinutesPerDay - 1) / MinutesPerDay);
+  const long long days =
+      minutes >= 0 ? minutes / MinutesPerDay : -((-minutes + MinutesPerDay - 1) / MinutesPerDay);
   const int minuteOfDay = static_cast<int>(minutes - days * MinutesPerDay);  // [0, 1439]
   int year = 0, month = 0, day = 0;
   CivilFromDays(static_cast<long>(days), year, month, day);

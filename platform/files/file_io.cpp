@@ -205,8 +205,7 @@ void StreamFileReplacing(const std::string& path,
     std::string pending;
     auto flush = [&](std::string_view bytes) {
       const int failure = WriteAll(fd, bytes);
-      if (failure != 0)
-        throw FileError("Cannot write file \"" + target + "\". " + Reason(failure));
+      if (failure != 0) throw FileError("Cannot write file \"" + target + "\". " + Reason(failure));
     };
     const ContentSink sink = [&](std::string_view bytes) {
       if (pending.size() + bytes.size() < WriteChunkBytes) {

@@ -17,9 +17,8 @@ TEST(DeltaT, FollowsTheObservedValues) {
     const char* name;
     double year, seconds;
   } const rows[] = {
-      {"1600", 1600, 120}, {"1700", 1700, 9},     {"1800", 1800, 14},
-      {"1900", 1900, -3},  {"1950", 1950, 29},   {"1990", 1990, 57},
-      {"2000", 2000, 64},  {"2005", 2005, 64.7},
+      {"1600", 1600, 120}, {"1700", 1700, 9},  {"1800", 1800, 14}, {"1900", 1900, -3},
+      {"1950", 1950, 29},  {"1990", 1990, 57}, {"2000", 2000, 64}, {"2005", 2005, 64.7},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -32,8 +31,8 @@ TEST(DeltaT, FollowsTheObservedValues) {
 TEST(DeltaT, ThePiecesJoinWithoutAStep) {
   constexpr double JoinToleranceSeconds = 0.3;
   double worst = 0;
-  for (const double year : {-500.0, 500.0, 1600.0, 1700.0, 1800.0, 1860.0, 1900.0, 1920.0,
-                            1941.0, 1961.0, 1986.0, 2005.0, 2050.0, 2150.0}) {
+  for (const double year : {-500.0, 500.0, 1600.0, 1700.0, 1800.0, 1860.0, 1900.0, 1920.0, 1941.0,
+                            1961.0, 1986.0, 2005.0, 2050.0, 2150.0}) {
     const double step = DeltaTSeconds(year) - DeltaTSeconds(year - 1e-9);
     EXPECT_LT(std::fabs(step), JoinToleranceSeconds) << year;
     worst = std::max(worst, std::fabs(step));

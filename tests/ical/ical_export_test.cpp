@@ -64,11 +64,14 @@ struct ParsedEvent {
 
 // The Julian Date of a date and time that libical read (a floating time taken as UT).
 double JdOf(const icaltimetype& t) {
-  return CivilToJdn(t.year, t.month, t.day) - 0.5 + (t.hour * 3600 + t.minute * 60 + t.second) / 86400.0;
+  return CivilToJdn(t.year, t.month, t.day) - 0.5 +
+         (t.hour * 3600 + t.minute * 60 + t.second) / 86400.0;
 }
 
 // The "YYYYMMDD" that starts a UID: the day the grid shows the event on.
-std::string UidDay(const ParsedEvent& e) { return e.Uid.substr(0, 8); }
+std::string UidDay(const ParsedEvent& e) {
+  return e.Uid.substr(0, 8);
+}
 
 std::string DayText(int year, int month, int day) {
   char text[16];
@@ -335,9 +338,8 @@ TEST_P(PhaseInstants, AreTheSeriesInstantsLessDeltaT) {
   for (const PrincipalPhase& phase : phases) {
     const CivilDate gridDay = JdToCivil(phase.Instant);
     const std::string uidDay = DayText(gridDay.Year, gridDay.Month, gridDay.Day);
-    const auto event = std::find_if(events.begin(), events.end(), [&](const ParsedEvent& e) {
-      return UidDay(e) == uidDay;
-    });
+    const auto event = std::find_if(events.begin(), events.end(),
+                                    [&](const ParsedEvent& e) { return UidDay(e) == uidDay; });
     ASSERT_NE(event, events.end()) << uidDay;
     EXPECT_EQ(event->Summary, PhaseNames[phase.Code / 2]);
     const double lead = (phase.Instant - JdOf(event->Start)) * 86400;
@@ -351,11 +353,14 @@ TEST_P(PhaseInstants, AreTheSeriesInstantsLessDeltaT) {
     EXPECT_EQ(MoonPhaseTable[JdToCivil(phase.Instant).Day], phase.Code);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Years, PhaseInstants,
-    ::testing::Values(DeltaTRow{"first1583", 1583, 6, 128.7}, DeltaTRow{"y2000", 2000, 1, 63.9},
-                      DeltaTRow{"y3000", 3000, 6, 4439.1}, DeltaTRow{"last9999", 9999, 12, 214097.5}),
-    [](const ::testing::TestParamInfo<DeltaTRow>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Years, PhaseInstants,
+                         ::testing::Values(DeltaTRow{"first1583", 1583, 6, 128.7},
+                                           DeltaTRow{"y2000", 2000, 1, 63.9},
+                                           DeltaTRow{"y3000", 3000, 6, 4439.1},
+                                           DeltaTRow{"last9999", 9999, 12, 214097.5}),
+                         [](const ::testing::TestParamInfo<DeltaTRow>& info) {
+                           return info.param.name;
+                         });
 
 // No client can hold 1 January 10000 (khal's dates and iCalendar's four-digit years end
 // before it), so the events of 31 December 9999 run from its first to its last second in

@@ -214,8 +214,8 @@ TEST(StreamFileReplacing, AFailureKeepsTheOldFileAndLeavesNoCopy) {
 
   // A file size limit makes the disk refuse the second megabyte (EFBIG).
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(StreamPastASizeLimit(folder.File("out.ics"), megabyte),
-      ::testing::ExitedWithCode(0), "Cannot write file .*out.ics.*File too large");
+  EXPECT_EXIT(StreamPastASizeLimit(folder.File("out.ics"), megabyte), ::testing::ExitedWithCode(0),
+              "Cannot write file .*out.ics.*File too large");
   EXPECT_EQ(folder.Read("out.ics"), "old");
   EXPECT_EQ(Names(folder.Dir()), before);
 }
