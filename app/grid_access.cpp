@@ -333,13 +333,16 @@ void TForm1::AnnounceSelectedDay() {
   }
 
   // A client keeps the names it has read: every day whose facts changed says so, and a
-  // month of another length says that the list changed.
+  // longer month tells of its new days. (The toolkit sends a malformed signal for a
+  // reordered list and none for a child that is no more, so a shorter month only drops
+  // its last days from the list's count.)
   QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(PaintBox1);
   const int days = grid->childCount();
-  if (static_cast<int>(announcedDays_.size()) != days) {
-    announcedDays_.assign(static_cast<std::size_t>(days), QString());
-    QAccessibleEvent reorder(PaintBox1, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&reorder);
+  const int daysBefore = static_cast<int>(announcedDays_.size());
+  announcedDays_.resize(static_cast<std::size_t>(days));
+  for (int d = daysBefore + 1; daysBefore != 0 && d <= days; ++d) {
+    QAccessibleEvent created(grid->child(d - 1), QAccessible::ObjectCreated);
+    QAccessible::updateAccessibility(&created);
   }
   for (int d = 1; d <= days; ++d) {
     QString name = DayFactsText(d);

@@ -54,6 +54,8 @@ extern const std::array<QString, 8> ReminderHeadings;
 inline constexpr int MainHelpContext = 1;
 inline constexpr int MenuHelpContext = 7;
 inline constexpr int AboutHelpContext = 9;
+// The help topic of the iCalendar export (10 and 11 are the keyboard and screen readers).
+inline constexpr int ICalendarHelpContext = 12;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT

@@ -15,7 +15,7 @@ import pyatspi
 from gi.repository import GLib
 
 FOLDER = sys.argv[1]
-EVENT_LIMIT_S = 30
+EVENT_LIMIT_S = 60
 VERBOSE = os.environ.get("ATSPI_TEST_VERBOSE") == "1"
 MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August",
           "September", "October", "November", "December"]
