@@ -39,9 +39,9 @@ class DayAccessible : public QAccessibleInterface {
 
   bool isValid() const override { return form_ != nullptr && SelYear != 0 && day_ <= MonthDays; }
   QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return form_->windowHandle(); }
+  QWindow* window() const override { return form_ != nullptr ? form_->windowHandle() : nullptr; }
   QAccessibleInterface* parent() const override {
-    return QAccessible::queryAccessibleInterface(form_->PaintBox1);
+    return form_ != nullptr ? QAccessible::queryAccessibleInterface(form_->PaintBox1) : nullptr;
   }
   QAccessibleInterface* child(int) const override { return nullptr; }
   int childCount() const override { return 0; }
@@ -52,12 +52,14 @@ class DayAccessible : public QAccessibleInterface {
   }
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
+    if (!isValid()) return QRect();
     const QRect cell = form_->DayCell(day_);
     return QRect(form_->PaintBox1->mapToGlobal(cell.topLeft()), cell.size());
   }
   QAccessible::Role role() const override { return QAccessible::ListItem; }
   QAccessible::State state() const override {
     QAccessible::State state;
+    if (!isValid()) return state;
     state.focusable = true;
     state.selectable = true;
     state.selected = day_ == SelDay;
