@@ -176,7 +176,8 @@ def main():
 
     # Date > Select Year...: the dialog's field says what it is.
     calendar.key("alt+d")
-    calendar.focus("the Date menu", "menu item")
+    calendar.wait_for("the Date menu open", lambda e: e.type == "object:state-changed:focused"
+                      and e.role == "menu item" and e.name == "Back one Year")
     calendar.key("y")
     field = calendar.focus("the year field of Select year", "text")
     check(field.name == "Year", f"the year field's name: {field.name!r}")
@@ -279,6 +280,21 @@ def main():
         if heard.role == "list item":
             break
     check(backward[:-1] == list(reversed(expected)), f"Shift+Tab order {backward}")
+
+    # Tools > Options...: its lists say what they are for, their value apart.
+    calendar.key("alt+t")
+    calendar.wait_for("the Tools menu open", lambda e: e.type == "object:state-changed:focused"
+                      and e.role == "menu item" and e.name == "Export HTML")
+    calendar.key("o")
+    calendar.wait_for("the Options dialog", lambda e: e.type == "object:state-changed:focused"
+                      and e.detail1 == 1 and e.role not in ("menu item", "list item", "list"))
+    options = next(window for window in calendar.application() if window.name == "Options")
+    check(unnamed_focusable(options) == [], f"unnamed in Options: {unnamed_focusable(options)}")
+    hemisphere = find(options, "combo box", "Latitude north or south")
+    check(hemisphere.getState().contains(pyatspi.STATE_FOCUSABLE), "the list takes the focus")
+    calendar.key("Escape")
+    calendar.give_window_the_keyboard()
+    calendar.day_focus("the month after the Options dialog")
 
     # Date > Quit (Ctrl+Q) ends the program as the close box does.
     calendar.key("ctrl+q")
