@@ -172,7 +172,8 @@ def main():
     selected = [day for day in grid if day.getState().contains(pyatspi.STATE_SELECTED)]
     check(len(selected) == 1 and selected[0].name == first.name,
           "one day of the month's list is selected, the one heard")
-    check(grid.childCount in (28, 29, 30, 31), f"the list holds the month's days: {grid.childCount}")
+    check(grid.childCount in (28, 29, 30, 31),
+          f"the list holds the month's days: {grid.childCount}")
 
     # Date > Select Year...: the dialog's field says what it is.
     calendar.key("alt+d")

@@ -9,7 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 exe=$1
 
 missing=()
-for tool in Xvfb dbus-run-session xdotool /usr/libexec/at-spi-bus-launcher /usr/libexec/at-spi2-registryd; do
+for tool in Xvfb dbus-run-session xdotool /usr/libexec/at-spi-bus-launcher \
+  /usr/libexec/at-spi2-registryd; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || missing+=(python3-pyatspi)
