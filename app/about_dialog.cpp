@@ -17,6 +17,7 @@ TADlg::TADlg(QWidget* owner) : QDialog(owner) {
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(276, 30, 75, 164);
   Image1->setPixmap(AboutSidePicture(ratio));
+  Image1->setAccessibleName(QStringLiteral("Almaquin picture"));
 
   OKBtn = new QPushButton(QStringLiteral("Ok"), this);
   OKBtn->setObjectName(QStringLiteral("OKBtn"));
@@ -30,11 +31,13 @@ TADlg::TADlg(QWidget* owner) : QDialog(owner) {
   TabSheet1 = new QWidget;
   TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
   PageControl1->addTab(TabSheet1, QStringLiteral("Almaquin"));
+  PageControl1->setAccessibleName(QStringLiteral("About Almaquin"));
 
   Image2 = new QLabel(TabSheet1);
   Image2->setObjectName(QStringLiteral("Image2"));
   Image2->setGeometry(8, 8, 233, 65);
   Image2->setPixmap(AboutLogoPicture(ratio));
+  Image2->setAccessibleName(QStringLiteral("Almaquin logo"));
 
   Label1 = new QLabel(QStringLiteral("Version 1.20"), TabSheet1);
   Label1->setObjectName(QStringLiteral("Label1"));

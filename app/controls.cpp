@@ -64,6 +64,16 @@ void Memo::mouseDoubleClickEvent(QMouseEvent* event) {
   emit DoubleClicked();
 }
 
+void Memo::keyPressEvent(QKeyEvent* event) {
+  if (tabChangesFocus() && event->key() == Qt::Key_Tab &&
+      event->modifiers() == Qt::ControlModifier && !isReadOnly()) {
+    insertPlainText(QStringLiteral("\t"));
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
 TopSplitter::TopSplitter(QWidget* parent, QWidget* above) : QWidget(parent), above_(above) {
   setCursor(Qt::SizeVerCursor);
 }

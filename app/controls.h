@@ -27,7 +27,7 @@ class PaintBox : public QWidget {
   void focusOutEvent(QFocusEvent* event) override;
 };
 
-// A memo that reports double-clicks.
+// A memo that reports double-clicks. Where Tab moves the focus on, Ctrl+Tab types a tab.
 class Memo : public QPlainTextEdit {
   Q_OBJECT
  public:
@@ -42,6 +42,7 @@ class Memo : public QPlainTextEdit {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A bar between a control aligned to the top and the control that fills the rest below

@@ -115,12 +115,15 @@ void TForm1::SpeedButton1Click() {
   if (StoreNote()) PlaySound(Settings.NotesSnd);
   UpdateDisplay();
   PaintBox1->update();
+  // From the keyboard the next key is for the grid again, not for the hidden button.
+  PaintBox1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::SpeedButton2Click() {
   MarkNoteClean();
   ShowNoteText(DayNotes[SelIndex].Text);
   NoteClean = true;
+  PaintBox1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::Memo2DblClick() {

@@ -34,7 +34,7 @@ QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, int 
 
 TIcsDlg::TIcsDlg(QWidget* owner, int firstYear) : QDialog(owner) {
   SetUpDialogFrame(this, QStringLiteral("IcsDlg"), QStringLiteral("Export iCalendar"), 273, 141);
-  SetHelpContext(this, MainHelpContext);
+  SetHelpContext(this, ICalendarHelpContext);
   firstYear = std::clamp(firstYear, FirstCalendarYear, LastCalendarYear);
 
   FromLabel = new QLabel(QStringLiteral("&From year:"), this);

@@ -168,6 +168,10 @@ void TForm1::CreateMenus() {
   fy = item(date, "fy", QStringLiteral("Forwar&d one Year"), &TForm1::fyClick);
   N1 = separator(date, "N1");
   sy = item(date, "sy", QStringLiteral("Select &Year..."), &TForm1::syClick);
+  // Added after the designed items: the window can be closed without the window manager.
+  N4 = separator(date, "N4");
+  quit = item(date, "quit", QStringLiteral("&Quit"), &TForm1::quitClick);
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
   tools = menu("tools", QStringLiteral("&Tools"));
   exhtml = item(tools, "exhtml", QStringLiteral("&Export HTML"), &TForm1::exhtmlClick);
@@ -530,6 +534,10 @@ void TForm1::contClick() {
 }
 void TForm1::aboutClick() {
   ShowAboutBox();
+}
+// Closing ends the program as the close box does: FormDestroy writes the notes.
+void TForm1::quitClick() {
+  close();
 }
 
 // The dialog works on its own copy of the file: nothing of the main window changes until

@@ -54,6 +54,8 @@ extern const std::array<QString, 8> ReminderHeadings;
 inline constexpr int MainHelpContext = 1;
 inline constexpr int MenuHelpContext = 7;
 inline constexpr int AboutHelpContext = 9;
+// The help topic of the iCalendar export (10 and 11 are the keyboard and screen readers).
+inline constexpr int ICalendarHelpContext = 12;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -72,6 +74,7 @@ class TForm1 : public QMainWindow {
   QMenuBar* MainMenu1;
   QMenu *date, *tools, *help;
   QAction *by, *bm, *now, *fm, *fy, *N1, *sy;
+  QAction *N4, *quit;  // Date > "Quit" (Ctrl+Q), after the other Date items
   QAction *exhtml, *N3, *opt;
   QAction* exical;  // Tools > "Export iCalendar...", after "Export HTML"
   QAction *cont, *N2, *about;
@@ -125,6 +128,10 @@ class TForm1 : public QMainWindow {
   bool PaintBox1KeyDown(int key, Qt::KeyboardModifiers shift);
   // What a screen reader says of the grid: the selected date and its facts.
   QString SelectedDayText() const;
+  // The cell of a day of the shown month, in the grid's logical pixels.
+  QRect DayCell(int day) const;
+  // Gives the selected day the screen reader's focus while the grid has the focus.
+  void AnnounceFocusedDay();
 
   // Day panel and notes.
   void Memo2Change();
@@ -165,6 +172,7 @@ class TForm1 : public QMainWindow {
   void contClick();
   void aboutClick();
   void exicalClick();
+  void quitClick();
 
   void OpenOptionsDialog();
   void ShowHelpFinder();
@@ -201,4 +209,12 @@ class TForm1 : public QMainWindow {
   qreal bitmapRatio_ = 1;
   std::vector<QString> pendingErrors_;  // faults of the start-up, shown once the window is up
   bool destroyed_ = false;
+  // The day names a screen reader was last told of, by day - 1, and the day it was told
+  // is selected.
+  std::vector<QString> announcedDays_;
+  int announcedDay_ = 0;
 };
+
+// The selected month's day as a screen reader says it: weekday, date, recurring days,
+// "holiday", "note" and the Moon's phase; empty for a day the month does not have.
+QString DayFactsText(int day);

@@ -267,3 +267,7 @@ void TForm1::ChooseYear() {
   TSyDlg dialog(this, year);
   if (dialog.exec() == QDialog::Accepted && year != SelYear) ChangeDate(1, SelMonth, year);
 }
+
+QRect TForm1::DayCell(int day) const {
+  return QRect(CellCorner(FirstColumn() + day - 1), QSize(CellWidth, RowHeight));
+}

@@ -25,11 +25,13 @@ TSyDlg::TSyDlg(QWidget* owner, int& year) : QDialog(owner), year_(year) {
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setGeometry(24, 24, 81, 21);
+  Edit1->setAccessibleName(QStringLiteral("Year"));
 
   Label1 = new QLabel(QStringLiteral("Valid range is between 1583\nand 9999"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->move(24, 56);
   Label1->adjustSize();
+  Edit1->setAccessibleDescription(Label1->text().replace(QLatin1Char('\n'), QLatin1Char(' ')));
 
   OKBtn = new QPushButton(QStringLiteral("Ok"), this);
   OKBtn->setObjectName(QStringLiteral("OKBtn"));

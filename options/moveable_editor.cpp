@@ -51,6 +51,11 @@ TForm2::TForm2(MRec& values, QWidget* parent) : QDialog(parent), values_(values)
   Button2->setGeometry(307, 42, 75, 25);
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  // The lists show only their value: a screen reader is told what each one is for.
+  ComboBox1->setAccessibleName(QStringLiteral("Week of the month"));
+  ComboBox2->setAccessibleName(QStringLiteral("Weekday"));
+  ComboBox3->setAccessibleName(QStringLiteral("Month"));
+  Memo2->setAccessibleName(QStringLiteral("Recurrences, one a line"));
 
   FormCreate();
 }

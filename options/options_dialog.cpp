@@ -157,8 +157,42 @@ TPagesDlg::TPagesDlg(QWidget* parent, DialogHooks hooks)
   CreateFixedPage();
   CreateMoveablePage();
   PageControl1->setCurrentIndex(0);
+  NameControlsForScreenReaders();
 
   FormCreate();
+}
+
+// The lists show only a value ("N", "Last") and several boxes have no caption of their
+// own: a screen reader is told what each one is for.
+void TPagesDlg::NameControlsForScreenReaders() {
+  const std::pair<QWidget*, const char*> names[] = {
+      {PageControl1, "Option pages"},
+      {Edit1, "Latitude in degrees"},
+      {ComboBox1, "Latitude north or south"},
+      {Edit2, "Longitude in degrees"},
+      {ComboBox2, "Longitude east or west"},
+      {Edit3, "Offset from GMT in hours"},
+      {CheckBox14, "Daylight saving enabled"},
+      {ComboBox3, "Daylight saving begins: week"},
+      {ComboBox4, "Daylight saving begins: weekday"},
+      {ComboBox5, "Daylight saving begins: month"},
+      {ComboBox6, "Daylight saving ends: week"},
+      {ComboBox7, "Daylight saving ends: weekday"},
+      {ComboBox8, "Daylight saving ends: month"},
+      {SpeedButton1, "Choose the toolbar click sound"},
+      {SpeedButton2, "Choose the calendar click sound"},
+      {SpeedButton3, "Choose the notes click sound"},
+      {SpeedButton4, "Choose the to do alert sound"},
+      {ComboBox9, "Month"},
+      {ListBox1, "Day"},
+      {Memo1, "Recurrences of the day, one a line"},
+      {ListBox2, "Moveable recurrences"},
+  };
+  for (const auto& [control, name] : names) control->setAccessibleName(QString::fromLatin1(name));
+  for (int bit = 0; bit < 12; ++bit)
+    if (EasterHolidayBoxes[bit] != nullptr)
+      EasterHolidayBoxes[bit]->setAccessibleName(QString::fromLatin1(EasterCaptions[bit]) +
+                                                 QStringLiteral(" is a holiday"));
 }
 
 void TPagesDlg::CreateLocationPage() {

@@ -143,6 +143,7 @@ class TPagesDlg : public QDialog {
   void CreateSoundsPage();
   void CreateFixedPage();
   void CreateMoveablePage();
+  void NameControlsForScreenReaders();
   void ReadConfiguration(const std::vector<std::string>& lines);
   void ReadRecurrenceLines(const std::vector<std::string>& lines);
   void ShowFixedDay();

@@ -8,7 +8,11 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include "about_dialog.h"
+#include "accessible_names.h"
 #include "form_fixture.h"
+#include "ical_dialog.h"
+#include "select_year_dialog.h"
 
 namespace {
 
@@ -113,34 +117,55 @@ class GridKeyboardTest : public QObject {
     QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(1999, 8, 21));
   }
 
-  void enterGoesToTheNoteAndEscBack() {
+  // Enter and Esc go between grid and note; Tab leaves the note, Ctrl+Tab types a tab;
+  // Ctrl+S saves and Ctrl+R discards, from the note or from the grid, and both hand the
+  // focus back to the grid, as the save button does when pressed from the keyboard.
+  void noteFromTheKeyboard() {
     TForm1& form = StartShown(QDate(1999, 8, 21));
     QTest::keyClick(form.PaintBox1, Qt::Key_Return);
     QVERIFY(form.Memo2->hasFocus());
     QTest::keyClicks(form.Memo2, "tea");
-    QVERIFY(!form.NoteClean);
+    QTest::keyClick(form.Memo2, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClicks(form.Memo2, "cup");
+    QTest::keyClick(form.Memo2, Qt::Key_Tab);
+    QVERIFY(form.SpeedButton1->hasFocus());
+    QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("tea\tcup"));
+    QTest::keyClick(form.SpeedButton1, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(form.Memo2->hasFocus());
     QTest::keyClick(form.Memo2, Qt::Key_Escape);
     QVERIFY(form.PaintBox1->hasFocus());
-    QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("tea"));  // the edit stays
-    // The save button comes next in the tab order while it shows: saved with Space.
-    QTest::keyClick(form.PaintBox1, Qt::Key_Tab);
-    QVERIFY(form.SpeedButton1->hasFocus());
+    QVERIFY(!form.NoteClean);  // the edit stays pending
+    QTest::keyClick(form.PaintBox1, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(QString::fromStdString(DayNotes[SelIndex].Text), QStringLiteral("tea\tcup"));
+    QVERIFY(fx->folder.Read("Aq1999.dat").find("tea\tcup") != std::string::npos);
+    QVERIFY(form.PaintBox1->hasFocus());
+    QVERIFY(!form.SpeedButton1->isVisible());
+
+    QTest::keyClick(form.PaintBox1, Qt::Key_Return);
+    QTest::keyClicks(form.Memo2, " pot");
+    QTest::keyClick(form.Memo2, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("tea\tcup"));
+    QVERIFY(form.PaintBox1->hasFocus());
+    QVERIFY(form.NoteClean);
+    // Without an edit the keys do nothing: no sound, no save.
+    fx->player.Played.clear();
+    QTest::keyClick(form.PaintBox1, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(fx->player.Played.empty());
+
+    QTest::keyClick(form.PaintBox1, Qt::Key_Return);
+    QTest::keyClicks(form.Memo2, "!");
+    QTest::keyClick(form.Memo2, Qt::Key_Tab);
     QTest::keyClick(form.SpeedButton1, Qt::Key_Space);
-    QCOMPARE(QString::fromStdString(DayNotes[SelIndex].Text), QStringLiteral("tea"));
-    // Without the buttons, Tab leads from the grid to the note.
-    form.PaintBox1->setFocus();
-    QTest::keyClick(form.PaintBox1, Qt::Key_Tab);
-    QVERIFY(form.Memo2->hasFocus());
+    QCOMPARE(QString::fromStdString(DayNotes[SelIndex].Text), QStringLiteral("!tea\tcup"));
+    QVERIFY(form.PaintBox1->hasFocus());
+    QTest::keyClick(form.PaintBox1, Qt::Key_Right);
+    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(1999, 8, 22));
   }
 
   void splitterMovesFromTheKeyboard() {
     TForm1& form = StartShown(QDate(1999, 8, 21));
     form.RichEdit1->setFocus();
     QTest::keyClick(form.RichEdit1, Qt::Key_Tab);  // read-only: Tab leaves it
-    qWarning() << QApplication::focusWidget() << form.Splitter1->focusPolicy()
-               << form.RichEdit1->nextInFocusChain()
-               << form.RichEdit1->nextInFocusChain()->nextInFocusChain()
-               << form.Splitter1->isVisible() << form.Splitter1->size();
     QVERIFY(form.Splitter1->hasFocus());
     QTest::keyClick(form.Splitter1, Qt::Key_Up);
     QCOMPARE(form.RichEdit1->height(), 172 - TopSplitter::KeyStep);
@@ -200,6 +225,58 @@ class GridKeyboardTest : public QObject {
     QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("Month"));
     QCOMPARE(grid->text(QAccessible::Value), value);
     QVERIFY(grid->state().focusable);
+    // A list of the month's days; the selected one is selected and has the focus.
+    QCOMPARE(grid->role(), QAccessible::List);
+    QCOMPARE(grid->childCount(), date.daysInMonth());
+    QAccessibleInterface* day = grid->child(date.day() - 1);
+    QVERIFY(day != nullptr);
+    QCOMPARE(day->role(), QAccessible::ListItem);
+    QCOMPARE(day->text(QAccessible::Name), value);
+    QVERIFY(day->state().selected && day->state().focused);
+    QCOMPARE(grid->focusChild(), day);
+    QCOMPARE(grid->indexOfChild(day), date.day() - 1);
+    QCOMPARE(grid->childAt(day->rect().center().x(), day->rect().center().y()), day);
+    QAccessibleInterface* other = grid->child(date.day() % date.daysInMonth());
+    QVERIFY(!other->state().selected && !other->state().focused);
+    QVERIFY(other->text(QAccessible::Name)
+                .startsWith(QLocale::c().toString(
+                    date.addDays(date.day() == date.daysInMonth() ? 1 - date.day() : 1),
+                    QStringLiteral("dddd d MMMM yyyy"))));
+    QCOMPARE(grid->child(date.daysInMonth()), nullptr);
+  }
+
+  // The status row reads as it shows: the time and azimuth in words as the label's name,
+  // the text as shown through its text interface, the Moon picture by its phase.
+  void statusRowIsReadAsShown() {
+    TForm1& form = StartShown(QDate(1999, 12, 25));
+    for (QLabel* label : {form.Label1, form.Label2}) {
+      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+      QVERIFY(iface->textInterface() != nullptr);
+      QCOMPARE(iface->textInterface()->text(0, iface->textInterface()->characterCount()),
+               label->text());
+    }
+    QCOMPARE(form.Label1->text(), QStringLiteral(u" 5:56             AZ: 113.4\u00b0"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(form.Label1)->text(QAccessible::Name),
+             QStringLiteral("Sunrise 5:56, azimuth 113.4 degrees"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(form.Image4)->text(QAccessible::Name),
+             QStringLiteral("Waning Gibbous"));
+    QTest::keyClick(form.PaintBox1, Qt::Key_Down);  // 1 January 2000
+    QCOMPARE(QAccessible::queryAccessibleInterface(form.Image4)->text(QAccessible::Name),
+             QStringLiteral("Waning Crescent"));
+  }
+
+  // Each dialog of the window names every control that takes the focus by what it is.
+  void dialogsNameTheirControls() {
+    TForm1& form = StartShown(QDate(1999, 12, 25));
+    int year = 1999;
+    TSyDlg selectYear(&form, year);
+    QCOMPARE(ControlsWithoutOwnName(&selectYear), QStringList());
+    TADlg about(&form);
+    QCOMPARE(ControlsWithoutOwnName(&about), QStringList());
+    for (QLabel* picture : {about.Image1, about.Image2})
+      QVERIFY(!QAccessible::queryAccessibleInterface(picture)->text(QAccessible::Name).isEmpty());
+    TIcsDlg ical(&form, 1999);
+    QCOMPARE(ControlsWithoutOwnName(&ical), QStringList());
   }
 
   void aChangeOfDateIsAnnounced() {

@@ -216,10 +216,15 @@ class MainFormTest : public QObject {
     QTest::addColumn<QStringList>("items");  // name=caption, separators as name=-
     QTest::newRow("date") << "date"
                           << "&Date"
-                          << QStringList{
-                                 "by=Bac&k one Year",     "bm=&Back one Month",   "now=&Now",
-                                 "fm=&Forward one Month", "fy=Forwar&d one Year", "N1=-",
-                                 "sy=Select &Year..."};
+                          << QStringList{"by=Bac&k one Year",
+                                         "bm=&Back one Month",
+                                         "now=&Now",
+                                         "fm=&Forward one Month",
+                                         "fy=Forwar&d one Year",
+                                         "N1=-",
+                                         "sy=Select &Year...",
+                                         "N4=-",
+                                         "quit=&Quit"};
     QTest::newRow("tools") << "tools"
                            << "&Tools"
                            << QStringList{"exhtml=&Export HTML", "exical=Export &iCalendar...",
@@ -239,7 +244,10 @@ class MainFormTest : public QObject {
     QStringList seen;
     for (QAction* action : m->actions()) {
       seen << action->objectName() + '=' + (action->isSeparator() ? "-" : action->text());
-      QVERIFY(action->shortcut().isEmpty());
+      // Only the items added after the designed ones have a shortcut.
+      QCOMPARE(action->shortcut(), action->objectName() == QLatin1String("quit")
+                                       ? QKeySequence(Qt::CTRL | Qt::Key_Q)
+                                       : QKeySequence());
     }
     QCOMPARE(seen, items);
     QCOMPARE(form.MainMenu1->actions().size(), 3);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+#include "accessible_names.h"
 #include "config_file.h"
 #include "form_support.h"
 #include "moveable_editor.h"
@@ -1104,6 +1105,25 @@ class OptionsTest : public QObject {
   }
 
   // The real message box of the dialogs, not a hook: wide enough for "Delete Recurrences".
+  // A screen reader hears what each list and field is for, not only its value ("N").
+  void controlsSayWhatTheyAre() {
+    Session session(UsaBaseFile);
+    TPagesDlg& dialog = session.Open();
+    QCOMPARE(ControlsWithoutOwnName(&dialog), QStringList());
+    auto nameOf = [](QWidget* control) {
+      return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+    };
+    QCOMPARE(nameOf(dialog.ComboBox1), QStringLiteral("Latitude north or south"));
+    QCOMPARE(nameOf(dialog.ComboBox6), QStringLiteral("Daylight saving ends: week"));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog.ComboBox3);
+    QCOMPARE(list->text(QAccessible::Value), QStringLiteral("Last"));
+    QCOMPARE(list->role(), QAccessible::ComboBox);
+    QCOMPARE(list->child(0)->object(), dialog.ComboBox3->view());
+    MRec values{0, 0, 0, 0, {}};
+    TForm2 editor(values);
+    QCOMPARE(ControlsWithoutOwnName(&editor), QStringList());
+  }
+
   void messageBoxShowsItsWholeTitle() {
     int width = 0;
     QString title;

@@ -181,7 +181,7 @@ class HelpTests : public QObject {
          it.hasNext();) {
       topics.insert(it.next().captured(1).toInt());
     }
-    QCOMPARE(topics, QSet<int>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    QCOMPARE(topics, QSet<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     for (auto it = QRegularExpression("href=\"topic:(\\d+)\"").globalMatch(html); it.hasNext();) {
       const int target = it.next().captured(1).toInt();
       QVERIFY2(topics.contains(target), qPrintable(QString("link to %1").arg(target)));
@@ -194,7 +194,7 @@ class HelpTests : public QObject {
       listed.insert(it.next().captured(1).toInt());
     }
     QCOMPARE(listed, topics);
-    for (int context = 1; context <= 9; ++context) {
+    for (int context = 1; context <= 12; ++context) {
       ShowHelpContext(nullptr, dir + "/Almaquin.hlp", context);
       QVERIFY2(!ShownText().contains("no help topic"), qPrintable(QString::number(context)));
       QVERIFY(ShownText().size() > 100);
