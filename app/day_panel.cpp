@@ -12,6 +12,7 @@
 #include "engine.h"
 #include "file_io.h"
 #include "main_form.h"
+#include "save_retry.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ bool TForm1::StoreNote() {
   // program afterwards can take it.
   bool saved = true;
   try {
-    SaveYearNotes(SelYear);
+    SaveRetryingWhileBusy([] { SaveYearNotes(SelYear); });
   } catch (const FileError& error) {
     saved = false;
     ShowError(TextOfBytes(error.what()) +
