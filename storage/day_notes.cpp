@@ -264,6 +264,71 @@ void RefuseUnwritable(const std::string& path, const std::string& real, bool del
     throw FileError("Cannot " + action + " file \"" + path + "\". " + std::strerror(errno));
 }
 
+
+// One read, merge and replace under the folder's lock. Returns true when this copy changed
+// nothing and took the file's new content instead (nothing written). Throws
+// FileChangedError when another program wrote the file in the meantime.
+bool SaveRound(const std::string& path, const std::string& real, bool known,
+               std::string& content, std::optional<std::array<NoteStct, NoteSlots>>& merged,
+               std::vector<int>& removed) {
+  merged.reset();
+  removed.clear();
+  // What is on disk now; a file that cannot be read may hold anything and is not
+  // replaced.
+  std::optional<std::string> disk = ReadFileIfExists(path, MaxNotesFileBytes);
+  content = NotesFileContent();
+  if (known && disk != Known.Content) {
+    // Changed by someone else since this copy read or wrote it. What it holds is taken
+    // only once it stands still: a file being written in place reads half-written, and
+    // every day missing from that half would count as removed.
+    disk = ReadSettledFileIfExists(path, MaxNotesFileBytes);
+    if (!disk && Known.Content) {
+      // Gone from the folder the notes were read from. Whoever removed it, this copy's
+      // notes are all that is left of it: the next save writes them as a new file.
+      Known.Content.reset();
+      throw FileError("Cannot open file \"" + path + "\". " + std::strerror(ENOENT) +
+                      "; it was there when Almaquin read it." + NothingWritten);
+    }
+  }
+  if (known && disk != Known.Content) {
+    merged = MergedWithChangedFile(disk, removed);
+    if (!merged) {
+      const auto theirs = NotesOfContent(disk);
+      for (int k = 1; k <= 366; ++k) DayNotes[k] = {theirs[k].empty() ? 0 : 1, theirs[k]};
+      Known.Content = disk;
+      return true;
+    }
+    content = NotesFileContent(*merged);
+  }
+  // Flushing a new copy to disk costs far more than reading the file, and a year that
+  // is only looked at already has its file in exactly this form.
+  if (disk ? *disk == content : content.empty()) return false;
+  RefuseUnwritable(path, real, content.empty());
+  if (disk) {
+    try {
+      KeepPreviousVersion(real, *disk);
+    } catch (const FileError& error) {
+      throw FileError(std::string(error.what()) + " The notes file \"" + path +
+                      "\" is left as it is, since its previous version could not be kept.");
+    }
+  }
+  const auto unchanged = [&] {
+    try {
+      return ReadFileIfExists(path, MaxNotesFileBytes) == disk;
+    } catch (const FileError&) {
+      return false;
+    }
+  };
+  if (content.empty()) {
+    if (!unchanged())
+      throw FileChangedError("Cannot delete file \"" + path + "\". It changed meanwhile.");
+    RemoveFileIfExists(real);
+  } else {
+    WriteFileReplacing(path, content, std::nullopt, Links::Follow, unchanged);
+  }
+  return false;
+}
+
 }  // namespace
 
 void SaveYearNotes(int year) {
@@ -289,52 +354,24 @@ void SaveYearNotes(int year) {
   // the other's file before it writes its own; without it nothing is written.
   const FolderLock lock(folder);
   lock.Require(path);
-  // What is on disk now; a file that cannot be read may hold anything and is not
-  // replaced.
-  std::optional<std::string> disk = ReadFileIfExists(path, MaxNotesFileBytes);
-  std::string content = NotesFileContent();
+  // Another program that writes the file while this copy saves (it takes no lock) makes
+  // the replace give up; the save then reads and merges again.
+  constexpr int Rounds = 5;
+  std::string content;
   std::optional<std::array<NoteStct, NoteSlots>> merged;
   std::vector<int> removed;
-  if (known && disk != Known.Content) {
-    // Changed by someone else since this copy read or wrote it. What it holds is taken
-    // only once it stands still: a file being written in place reads half-written, and
-    // every day missing from that half would count as removed.
-    disk = ReadSettledFileIfExists(path, MaxNotesFileBytes);
-    if (!disk && Known.Content) {
-      // Gone from the folder the notes were read from. Whoever removed it, this copy's
-      // notes are all that is left of it: the next save writes them as a new file.
-      Known.Content.reset();
-      throw FileError("Cannot open file \"" + path + "\". " + std::strerror(ENOENT) +
-                      "; it was there when Almaquin read it." + NothingWritten);
-    }
-  }
-  if (known && disk != Known.Content) {
-    merged = MergedWithChangedFile(disk, removed);
-    if (!merged) {
-      const auto theirs = NotesOfContent(disk);
-      for (int k = 1; k <= 366; ++k) DayNotes[k] = {theirs[k].empty() ? 0 : 1, theirs[k]};
-      Known.Content = disk;
-      Known.Folder = identity;
-      return;
-    }
-    content = NotesFileContent(*merged);
-  }
-  // Flushing a new copy to disk costs far more than reading the file, and a year that
-  // is only looked at already has its file in exactly this form.
-  if (disk ? *disk != content : !content.empty()) {
-    RefuseUnwritable(path, real, content.empty());
-    if (disk) {
-      try {
-        KeepPreviousVersion(real, *disk);
-      } catch (const FileError& error) {
-        throw FileError(std::string(error.what()) + " The notes file \"" + path +
-                        "\" is left as it is, since its previous version could not be kept.");
+  for (int round = 1;; ++round) {
+    try {
+      if (SaveRound(path, real, known, content, merged, removed)) {
+        Known.Folder = identity;
+        return;  // nothing changed here: the file's content is all there is
       }
-    }
-    if (content.empty()) {
-      RemoveFileIfExists(real);
-    } else {
-      WriteFileReplacing(path, content, std::nullopt, Links::Follow);
+      break;
+    } catch (const FileChangedError& error) {
+      if (round == Rounds)
+        throw FileError("Cannot save file \"" + path +
+                        "\". Another program kept changing it while it was being saved." +
+                        NothingWritten);
     }
   }
   // Only what reached the disk changes the notes in memory.

@@ -218,7 +218,8 @@ std::string FollowLinks(const std::string& path) {
 }
 
 void WriteFileReplacing(const std::string& path, const std::string& content,
-                        std::optional<unsigned> permissions, Links links) {
+                        std::optional<unsigned> permissions, Links links,
+                        const std::function<bool()>& unchanged) {
   const std::string target = links == Links::Follow ? FollowLinks(path) : path;
   const std::string folder = DirectoryOf(target);
   std::string temp;
@@ -250,6 +251,13 @@ void WriteFileReplacing(const std::string& path, const std::string& content,
   if (error != 0) {
     ::close(fd);
     fail("write", error);
+  }
+  // The flushes take milliseconds, in which another program may have written the target.
+  if (unchanged && !unchanged()) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw FileChangedError("Cannot replace file \"" + target +
+                           "\". Another program changed it while it was being saved.");
   }
   // The lock is held until the new file carries the target's name.
   if (::rename(temp.c_str(), target.c_str()) != 0) {

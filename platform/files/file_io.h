@@ -16,6 +16,13 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A replace given up because the file changed after its content was read (another
+// program wrote it meanwhile): nothing was replaced, and the caller reads it again.
+class FileChangedError : public FileError {
+ public:
+  using FileError::FileError;
+};
+
 // A file that could not be saved because another holder kept its folder's lock (another
 // copy of the calendar saving, or one stuck on a slow disk): nothing was written, and the
 // same save may succeed a moment later.
@@ -61,9 +68,14 @@ enum class Links {
 // write is not replaced. Throws FileError ("Cannot create file ..." and the reason for a
 // target or folder that cannot be written), leaving the old file whole and no temporary
 // file behind.
+//
+// `unchanged`, when given, is asked once the new copy is on disk, just before the rename:
+// false (the target changed since the caller read it) gives up with FileChangedError, so
+// that what another program wrote meanwhile is never replaced unseen.
 void WriteFileReplacing(const std::string& path, const std::string& content,
                         std::optional<unsigned> permissions = std::nullopt,
-                        Links links = Links::Replace);
+                        Links links = Links::Replace,
+                        const std::function<bool()>& unchanged = nullptr);
 
 // Copies the file `from` over `to` in the same way; the copy gets the permissions of
 // `from`. Throws FileError.
