@@ -45,7 +45,7 @@ std::string WriterNote(long round) { return "from the editor, round " + std::to_
 // The other program: for each byte on `go` (one as each save of the calendar begins),
 // reads the file through its descriptor, puts in its note for a day and writes the whole
 // back in place, piece by piece. A write that went to a file the calendar had meanwhile
-// replaced (no name left) never reached the notes; the note of a write that did is
+// replaced never reached the notes; the note of a write that did is
 // reported on the pipe as "day round". The end of `go` ends it.
 [[noreturn]] void RunWriter(const std::string& path, int report, int go) {
   for (long round = 1;; ++round) {
@@ -93,8 +93,11 @@ std::string WriterNote(long round) { return "from the editor, round " + std::to_
         _exit(4);
       sched_yield();
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+    // Landed when the file written is still the one under the notes file's name (a
+    // replaced one lives on, if at all, among the kept versions).
+    struct stat st {}, now{};
+    if (::fstat(fd, &st) == 0 && ::stat(path.c_str(), &now) == 0 && st.st_ino == now.st_ino &&
+        st.st_dev == now.st_dev) {
       const std::string landed = std::to_string(day) + " " + std::to_string(round) + "\n";
       if (::write(report, landed.data(), landed.size()) != static_cast<ssize_t>(landed.size()))
         _exit(5);
