@@ -248,6 +248,9 @@ void LoadNextYearFirstWeek(int year) {
 
 namespace {
 
+// The pause of the second look: SettleWait's pause for this attempt is about 0.3 s.
+constexpr int SecondLookAttempt = 19;
+
 const std::string NothingWritten =
     " Nothing was written; the notes stay in memory and are saved again at the next save.";
 
@@ -255,15 +258,13 @@ const std::string NothingWritten =
 void RefuseUnwritable(const std::string& path, const std::string& real, bool deleting) {
   const std::string action = deleting ? "delete" : "create";
   try {
-    RefuseReadOnlyFile(real, action);
-  } catch (const FileError&) {
-    throw FileError("Cannot " + action + " file \"" + path + "\". " +
-                    std::strerror(EACCES) + ": the file is read-only." + NothingWritten);
+    RefuseReadOnlyFile(real, action, path);
+  } catch (const FileError& error) {
+    throw FileError(error.what() + NothingWritten);
   }
   if (::faccessat(AT_FDCWD, FolderOf(real).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
     throw FileError("Cannot " + action + " file \"" + path + "\". " + std::strerror(errno));
 }
-
 
 // One read, merge and replace under the folder's lock. Returns true when this copy changed
 // nothing and took the file's new content instead (nothing written). Throws
@@ -292,6 +293,17 @@ bool SaveRound(const std::string& path, const std::string& real, bool known,
   }
   if (known && disk != Known.Content) {
     merged = MergedWithChangedFile(disk, removed);
+    // A file cut in the middle of a line, or one that would remove notes, is looked at
+    // once more after a longer pause: a writer held up between two pieces by a busy
+    // machine shows itself then, and the cost falls only on such rare saves.
+    const bool cut = disk && !disk->empty() && disk->back() != '\n' && disk->back() != '\r';
+    if (cut || !removed.empty()) {
+      SettleWait(SecondLookAttempt);
+      if (ReadSettledFileIfExists(path, MaxNotesFileBytes) != disk)
+        throw FileError("Cannot read file \"" + path +
+                        "\". Another program is still writing it; it is left as it is." +
+                        NothingWritten);
+    }
     if (!merged) {
       const auto theirs = NotesOfContent(disk);
       for (int k = 1; k <= 366; ++k) DayNotes[k] = {theirs[k].empty() ? 0 : 1, theirs[k]};

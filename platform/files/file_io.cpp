@@ -391,7 +391,8 @@ std::optional<FolderIdentity> IdentityOfFolder(const std::string& folder, int& e
                         static_cast<unsigned long long>(st.st_ino)};
 }
 
-void RefuseReadOnlyFile(const std::string& path, const std::string& action) {
+void RefuseReadOnlyFile(const std::string& path, const std::string& action,
+                        const std::string& shownAs) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   int error = 0;
@@ -399,7 +400,9 @@ void RefuseReadOnlyFile(const std::string& path, const std::string& action) {
     error = errno;
   else if ((st.st_mode & 0222) == 0)
     error = EACCES;
-  if (error != 0) throw FileError("Cannot " + action + " file \"" + path + "\". " + Reason(error));
+  if (error != 0)
+    throw FileError("Cannot " + action + " file \"" + (shownAs.empty() ? path : shownAs) +
+                    "\". " + Reason(error) + ".");
 }
 
 FolderLock::~FolderLock() {

@@ -141,10 +141,12 @@ struct FolderIdentity {
 // a file in its place: `error` gets ENOENT or ENOTDIR).
 std::optional<FolderIdentity> IdentityOfFolder(const std::string& folder, int& error);
 
-// Throws FileError ("Cannot <action> file ...", the reason) when the file exists and is
-// read-only: the user may not write it, or it has no write permission for anyone (which
-// a user with every right, root, sees as the owner's wish too). A missing file passes.
-void RefuseReadOnlyFile(const std::string& path, const std::string& action);
+// Throws FileError ("Cannot <action> file "<shownAs>"", the reason) when the file at
+// `path` exists and is read-only: the user may not write it, or it has no write permission
+// for anyone (which a user with every right, root, takes as the owner's wish too). A
+// missing file passes. `shownAs` is the name the user knows (a link), else `path`.
+void RefuseReadOnlyFile(const std::string& path, const std::string& action,
+                        const std::string& shownAs = {});
 
 // The folder part of a path ("." for a bare name).
 std::string FolderOf(const std::string& path);
