@@ -12,6 +12,7 @@
 #include "engine.h"
 #include "file_io.h"
 #include "main_form.h"
+#include "save_retry.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ bool TForm1::StoreNote() {
   // program afterwards can take it.
   bool saved = true;
   try {
-    SaveYearNotes(SelYear);
+    SaveRetryingWhileBusy([] { SaveYearNotes(SelYear); });
   } catch (const FileError& error) {
     saved = false;
     ShowError(TextOfBytes(error.what()) +

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cstdio>
 #include <exception>
 #include <optional>
 
@@ -24,8 +25,11 @@
 #include "file_io.h"
 #include "help.h"
 #include "leftover_files.h"
+#include "note_versions.h"
 #include "options_dialog.h"
+#include "orderly_end.h"
 #include "pictures.h"
+#include "save_retry.h"
 #include "shell_open.h"
 #include "sound_player.h"
 
@@ -350,6 +354,12 @@ void TForm1::FormCreate() {
     pendingErrors_.push_back(TextOfBytes(error.what()));
   }
   RemoveLeftoverSaves();  // of earlier runs that were killed in the middle of a save
+  for (const std::string& file : RecoveredNotesFiles())
+    pendingErrors_.push_back(
+        QStringLiteral("Notes that Almaquin could not save when it last ended are in \"%1\". "
+                       "It is a notes file: copy the notes you want from it with a text editor, "
+                       "then move or delete it.")
+            .arg(TextOfBytes(file)));
   TodayDay = env_.Today.day();
   TodayMonth = env_.Today.month();
   TodayYear = env_.Today.year();
@@ -398,15 +408,18 @@ bool TForm1::FormShow() {
 void TForm1::FormDestroy() {
   monthBitmap_ = QPixmap();
   try {
-    ShutdownEngine();
+    SaveRetryingWhileBusy([] { ShutdownEngine(); });
   } catch (const FileError& error) {
-    // The window is going away: the box stands on its own.
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
-                    TextOfBytes(error.what()) +
-                        QStringLiteral("\n\nThe unsaved notes of %1 are lost.").arg(SelYear),
-                    QMessageBox::Ok);
-    FitTitle(box);
-    box.exec();
+    // The notes go to a recovery file whether or not anyone is there to be told.
+    const std::string kept = KeepUnsavedNotes(SelYear, error.what());
+    if (!EndingWithoutUser()) {
+      // The window is going away: the box stands on its own.
+      QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
+                      TextOfBytes(error.what()) + QStringLiteral("\n\n") + TextOfBytes(kept),
+                      QMessageBox::Ok);
+      FitTitle(box);
+      box.exec();
+    }
   }
   TellMergedNotes();
 }
@@ -425,14 +438,33 @@ void TForm1::ShowError(const QString& text) {
 }
 
 void TForm1::TellMergedNotes() {
-  const std::string path = TakeMergedNotesFile();
-  if (path.empty()) return;
-  QMessageBox box(QMessageBox::Information, QStringLiteral("Almaquin"),
-                  QStringLiteral("The notes file \"%1\" was changed by another program while "
-                                 "Almaquin had it open. Its notes and those saved here are "
-                                 "merged; a day changed on both sides keeps the note saved here.")
-                      .arg(TextOfBytes(path)),
-                  QMessageBox::Ok, isVisible() ? this : nullptr);
+  const MergedNotes merge = TakeMergedNotes();
+  if (merge.File.empty()) return;
+  QString text = QStringLiteral("The notes file \"%1\" was changed by another program while "
+                                "Almaquin had it open. Its notes and those saved here are "
+                                "merged; a day changed on both sides keeps the note saved here.")
+                     .arg(TextOfBytes(merge.File));
+  if (!merge.RemovedDays.empty()) {
+    QStringList days;
+    for (const int k : merge.RemovedDays) {
+      int day = 0, month = 0;
+      DateOfDayIndex(k, day, month);
+      days << QStringLiteral("%1 %2").arg(day).arg(QLatin1String(MonthNames[month]));
+    }
+    text += (days.size() == 1 ? QStringLiteral("\n\n1 day removed by the other program: ")
+                              : QStringLiteral("\n\n%1 days removed by the other program: ")
+                                    .arg(days.size())) +
+            days.join(QStringLiteral(", ")) +
+            QStringLiteral(".\nTheir earlier notes are kept in the folder \"%1\".")
+                .arg(TextOfBytes(VersionsFolderOf(FollowLinks(merge.File))));
+  }
+  // Nobody may be there at an end that the system asked for.
+  if (EndingWithoutUser()) {
+    std::fprintf(stderr, "Almaquin: %s\n", text.toLocal8Bit().constData());
+    return;
+  }
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Almaquin"), text, QMessageBox::Ok,
+                  isVisible() ? this : nullptr);
   box.exec();
 }
 

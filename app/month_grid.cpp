@@ -9,6 +9,7 @@
 #include "file_io.h"
 #include "form_support.h"
 #include "main_form.h"
+#include "save_retry.h"
 #include "select_year_dialog.h"
 
 namespace {
@@ -177,7 +178,8 @@ void TForm1::ChangeDate(int day, int month, int year) {
   std::optional<QString> error;
   const int yearBefore = SelYear;
   try {
-    SelectDate(day, month, year);
+    // Only a change of year saves; it fails as a whole, so trying again is safe.
+    SaveRetryingWhileBusy([&] { SelectDate(day, month, year); });
   } catch (const FileError& fault) {
     // The engine is consistent either way: the old date kept or the new one without notes.
     error = TextOfBytes(fault.what());

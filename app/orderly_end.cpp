@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine.h"
@@ -22,6 +23,7 @@ constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // While armed, the process is still inside main with the window alive, so an exit()
 // from elsewhere (the platform's answer to a lost display) skips FormDestroy.
 bool LastSaveArmed = false;
+bool EndWithoutUser = false;
 QtMessageHandler PreviousMessageHandler = nullptr;
 
 void OnEndSignal(int) {
@@ -31,14 +33,26 @@ void OnEndSignal(int) {
   errno = saved;
 }
 
-// Without a window to show a message in, a failure cannot be told; the notes stay as
-// the last save left them.
+// Without a window to show a message in, a failure is told on standard error, and the
+// notes that could not be saved go to a recovery file.
 void LastSave() {
   if (!LastSaveArmed) return;
   LastSaveArmed = false;
-  try {
-    SaveYearNotes(SelYear);
-  } catch (const FileError&) {
+  EndWithoutUser = true;
+  // No event loop runs any more: the tries for a busy folder are the lock's own waits.
+  constexpr int BusyTries = 15;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      SaveYearNotes(SelYear);
+      return;
+    } catch (const FileBusyError& error) {
+      if (attempt < BusyTries) continue;
+      KeepUnsavedNotes(SelYear, error.what());
+      return;
+    } catch (const FileError& error) {
+      KeepUnsavedNotes(SelYear, error.what());
+      return;
+    }
   }
 }
 
@@ -94,7 +108,25 @@ void OrderlyEnd::ReadSignals() {
 
 void OrderlyEnd::Request() {
   requested_ = true;
+  EndWithoutUser = true;
   // Every running loop ends, modal ones too (an open dialog is cancelled); the main loop
   // then returns and the main window is destroyed as after its closing.
   QCoreApplication::exit(0);
+}
+
+bool EndingWithoutUser() { return EndWithoutUser; }
+
+std::string KeepUnsavedNotes(int year, const std::string& error) {
+  std::string text;
+  try {
+    const std::string kept = WriteRecoveryNotes(year);
+    text = "The unsaved notes of " + std::to_string(year) + " are kept in \"" + kept +
+           "\". Almaquin says where they are at its next start.";
+  } catch (const FileError& recovery) {
+    text = std::string(recovery.what()) + "\nThe unsaved notes of " + std::to_string(year) +
+           " are lost.";
+  }
+  std::fprintf(stderr, "Almaquin: %s\n%s\n", error.c_str(), text.c_str());
+  std::fflush(stderr);
+  return text;
 }

@@ -4,8 +4,19 @@
 #pragma once
 
 #include <QObject>
+#include <string>
 
 class QSocketNotifier;
+
+// True once the end was asked for by something other than the user (a signal, the
+// session's end): nobody may be there to answer a message box, so the end must not wait
+// on one.
+bool EndingWithoutUser();
+
+// The end of a save that failed when nobody can be asked: the notes of the year go to a
+// recovery file (WriteRecoveryNotes), and standard error says why and where. Returns the
+// text for a message box, for an end that has a user.
+std::string KeepUnsavedNotes(int year, const std::string& error);
 
 class OrderlyEnd : public QObject {
   Q_OBJECT

@@ -248,6 +248,7 @@ void SaveConfiguration(const ConfigDraft& draft) {
   const std::string content = JoinLinesCrLf(ConfigurationLines(draft));
   // The file may be a link kept elsewhere: the file it points to is replaced, the link stays.
   const FolderLock lock(FolderOf(FollowLinks(path)));
+  lock.Require(path);
   if (LastRead.Known && LastRead.Dir == ExeDir &&
       ReadFileIfExists(path, MaxConfigurationBytes) != LastRead.Content) {
     throw FileError("Cannot save file \"" + path +

@@ -1,8 +1,17 @@
 #include "day_notes.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -11,6 +20,7 @@
 #include "config_file.h"
 #include "day_index.h"
 #include "file_io.h"
+#include "note_versions.h"
 #include "number_text.h"
 #include "year_tables.h"
 
@@ -18,7 +28,7 @@ std::array<NoteStct, NoteSlots> DayNotes;
 std::array<NoteStct, 8> UpcomingNotes;
 int UnreadableNotesYear = 0;
 std::string UnreadableNotesError;
-static std::string MergedNotesFile;  // see TakeMergedNotesFile
+static MergedNotes LastMerge;  // see TakeMergedNotes
 
 namespace {
 
@@ -120,12 +130,23 @@ std::optional<std::string> LoadNotesFile(int year, bool (*accept)(int, int), int
 }
 
 // What the file of the loaded year held when this copy last read or wrote it (no value:
-// no file). Another program that changes the file meanwhile is seen against this.
+// no file), and the folder it was in. Another program that changes the file meanwhile is
+// seen against this, and so is a disk unmounted or another mounted in its place.
 struct KnownFile {
   int Year = 0;  // 0: nothing known
   std::optional<std::string> Content;
+  std::optional<FolderIdentity> Folder;  // no value: the folder did not exist
 };
 KnownFile Known;
+
+std::optional<FolderIdentity> FolderOfNotes(int year) {
+  int error = 0;
+  try {
+    return IdentityOfFolder(FolderOf(FollowLinks(NotesFileName(year))), error);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
 
 // The notes of the days 1..366 in file content, as loading would give them.
 std::array<std::string, 367> NotesOfContent(const std::optional<std::string>& content) {
@@ -138,19 +159,22 @@ std::array<std::string, 367> NotesOfContent(const std::optional<std::string>& co
 }
 
 // The notes with the days of the file's new content wherever this copy did not change
-// the day since it knew the file; a day changed on both sides keeps this copy's note. No
-// value when this copy changed no day: the file's content is then all there is.
+// the day since it knew the file; a day changed on both sides keeps this copy's note.
+// `removed` gets the days whose note the other program removed. No value when this copy
+// changed no day: the file's content is then all there is.
 std::optional<std::array<NoteStct, NoteSlots>> MergedWithChangedFile(
-    const std::optional<std::string>& disk) {
+    const std::optional<std::string>& disk, std::vector<int>& removed) {
   const auto base = NotesOfContent(Known.Content);
   const auto theirs = NotesOfContent(disk);
   std::array<NoteStct, NoteSlots> merged = DayNotes;
   bool changedHere = false;
+  removed.clear();
   for (int k = 1; k <= 366; ++k) {
     if (DayNotes[k].Text != base[k]) {
       changedHere = true;
     } else {
       merged[k] = {theirs[k].empty() ? 0 : 1, theirs[k]};
+      if (!base[k].empty() && theirs[k].empty()) removed.push_back(k);
     }
   }
   if (!changedHere) return std::nullopt;
@@ -198,7 +222,8 @@ void LoadYearNotes(int year) {
   UnreadableNotesError.clear();
   Known = {};
   try {
-    Known = {year, LoadNotesFile(year, AnyDayOfTheYear, 0)};
+    const std::optional<FolderIdentity> folder = FolderOfNotes(year);
+    Known = {year, LoadNotesFile(year, AnyDayOfTheYear, 0), folder};
   } catch (const FileError& error) {
     // Whatever the file holds is unknown: writing the empty table back would destroy it.
     UnreadableNotesYear = year;
@@ -221,49 +246,154 @@ void LoadNextYearFirstWeek(int year) {
   LoadNotesFile(year + 1, FirstWeekOfJanuary, NextYearSlotBase);
 }
 
+namespace {
+
+// The pause of the second look: SettleWait's pause for this attempt is about 0.3 s.
+constexpr int SecondLookAttempt = 19;
+
+const std::string NothingWritten =
+    " Nothing was written; the notes stay in memory and are saved again at the next save.";
+
+// A file the save would delete or replace must let itself be, in a folder that lets it.
+void RefuseUnwritable(const std::string& path, const std::string& real, bool deleting) {
+  const std::string action = deleting ? "delete" : "create";
+  try {
+    RefuseReadOnlyFile(real, action, path);
+  } catch (const FileError& error) {
+    throw FileError(error.what() + NothingWritten);
+  }
+  if (::faccessat(AT_FDCWD, FolderOf(real).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    throw FileError("Cannot " + action + " file \"" + path + "\". " + std::strerror(errno));
+}
+
+// One read, merge and replace under the folder's lock. Returns true when this copy changed
+// nothing and took the file's new content instead (nothing written). Throws
+// FileChangedError when another program wrote the file in the meantime.
+bool SaveRound(const std::string& path, const std::string& real, bool known,
+               std::string& content, std::optional<std::array<NoteStct, NoteSlots>>& merged,
+               std::vector<int>& removed) {
+  merged.reset();
+  removed.clear();
+  // What is on disk now; a file that cannot be read may hold anything and is not
+  // replaced.
+  std::optional<std::string> disk = ReadFileIfExists(path, MaxNotesFileBytes);
+  content = NotesFileContent();
+  if (known && disk != Known.Content) {
+    // Changed by someone else since this copy read or wrote it. What it holds is taken
+    // only once it stands still: a file being written in place reads half-written, and
+    // every day missing from that half would count as removed.
+    disk = ReadSettledFileIfExists(path, MaxNotesFileBytes);
+    if (!disk && Known.Content) {
+      // Gone from the folder the notes were read from. Whoever removed it, this copy's
+      // notes are all that is left of it: the next save writes them as a new file.
+      Known.Content.reset();
+      throw FileError("Cannot open file \"" + path + "\". " + std::strerror(ENOENT) +
+                      "; it was there when Almaquin read it." + NothingWritten);
+    }
+  }
+  if (known && disk != Known.Content) {
+    merged = MergedWithChangedFile(disk, removed);
+    // A file cut in the middle of a line, or one that would remove notes, is looked at
+    // once more after a longer pause: a writer held up between two pieces by a busy
+    // machine shows itself then, and the cost falls only on such rare saves.
+    const bool cut = disk && !disk->empty() && disk->back() != '\n' && disk->back() != '\r';
+    if (cut || !removed.empty()) {
+      SettleWait(SecondLookAttempt);
+      if (ReadSettledFileIfExists(path, MaxNotesFileBytes) != disk)
+        throw FileError("Cannot read file \"" + path +
+                        "\". Another program is still writing it; it is left as it is." +
+                        NothingWritten);
+    }
+    if (!merged) {
+      const auto theirs = NotesOfContent(disk);
+      for (int k = 1; k <= 366; ++k) DayNotes[k] = {theirs[k].empty() ? 0 : 1, theirs[k]};
+      Known.Content = disk;
+      return true;
+    }
+    content = NotesFileContent(*merged);
+  }
+  // Flushing a new copy to disk costs far more than reading the file, and a year that
+  // is only looked at already has its file in exactly this form.
+  if (disk ? *disk == content : content.empty()) return false;
+  RefuseUnwritable(path, real, content.empty());
+  if (disk) {
+    try {
+      KeepPreviousVersion(real, *disk);
+    } catch (const FileError& error) {
+      throw FileError(std::string(error.what()) + " The notes file \"" + path +
+                      "\" is left as it is, since its previous version could not be kept.");
+    }
+  }
+  const auto unchanged = [&] {
+    try {
+      return ReadFileIfExists(path, MaxNotesFileBytes) == disk;
+    } catch (const FileError&) {
+      return false;
+    }
+  };
+  if (content.empty()) {
+    if (!unchanged())
+      throw FileChangedError("Cannot delete file \"" + path + "\". It changed meanwhile.");
+    RemoveFileIfExists(real);
+  } else {
+    WriteFileReplacing(path, content, std::nullopt, Links::Follow, unchanged);
+  }
+  return false;
+}
+
+}  // namespace
+
 void SaveYearNotes(int year) {
   if (year <= 0 || year == UnreadableNotesYear) return;
   const std::string path = NotesFileName(year);
   // A notes file may be a link into a synced or backed-up folder: the file it points to
   // is what the user keeps, and the link stays.
   const std::string real = FollowLinks(path);
-  // Another copy of the calendar saving the same year waits here, so that each sees the
-  // other's file before it writes its own.
-  const FolderLock lock(FolderOf(real));
-  // What is on disk now; a file that cannot be read may hold anything and is not
-  // replaced.
-  const std::optional<std::string> disk = ReadFileIfExists(path, MaxNotesFileBytes);
-  std::string content = NotesFileContent();
+  const std::string folder = FolderOf(real);
+  const bool known = year == Known.Year;
+  // A folder gone (an unmounted disk), or another one in its place (the bare mount point,
+  // another disk), holds none of the notes read: nothing there is a deletion.
+  int folderError = 0;
+  const std::optional<FolderIdentity> identity = IdentityOfFolder(folder, folderError);
+  if (!identity)
+    throw FileError("Cannot open file \"" + path + "\". " + std::strerror(folderError) + "." +
+                    NothingWritten);
+  if (known && Known.Folder && *identity != *Known.Folder)
+    throw FileError("Cannot save file \"" + path + "\". Its folder \"" + folder +
+                    "\" is no longer the one its notes were read from (another disk or folder "
+                    "is there now)." + NothingWritten);
+  // Another copy of the calendar saving the same year holds this lock, so that each sees
+  // the other's file before it writes its own; without it nothing is written.
+  const FolderLock lock(folder);
+  lock.Require(path);
+  // Another program that writes the file while this copy saves (it takes no lock) makes
+  // the replace give up; the save then reads and merges again.
+  constexpr int Rounds = 5;
+  std::string content;
   std::optional<std::array<NoteStct, NoteSlots>> merged;
-  if (year == Known.Year && disk != Known.Content) {
-    // Changed by someone else since this copy read or wrote it. A file gone with its
-    // folder (an unmounted disk) was not removed by anyone: its notes are not dropped.
-    if (!disk && !FileExists(FolderOf(real)))
-      throw FileError("Cannot open file \"" + path + "\". No such file or directory");
-    merged = MergedWithChangedFile(disk);
-    if (!merged) {
-      const auto theirs = NotesOfContent(disk);
-      for (int k = 1; k <= 366; ++k) DayNotes[k] = {theirs[k].empty() ? 0 : 1, theirs[k]};
-      Known.Content = disk;
-      return;
-    }
-    content = NotesFileContent(*merged);
-  }
-  // Flushing a new copy to disk costs far more than reading the file, and a year that
-  // is only looked at already has its file in exactly this form.
-  if (disk ? *disk != content : !content.empty()) {
-    if (content.empty()) {
-      RemoveFileIfExists(real);
-    } else {
-      WriteFileReplacing(path, content, std::nullopt, Links::Follow);
+  std::vector<int> removed;
+  for (int round = 1;; ++round) {
+    try {
+      if (SaveRound(path, real, known, content, merged, removed)) {
+        Known.Folder = identity;
+        return;  // nothing changed here: the file's content is all there is
+      }
+      break;
+    } catch (const FileChangedError& error) {
+      if (round == Rounds)
+        throw FileError("Cannot save file \"" + path +
+                        "\". Another program kept changing it while it was being saved." +
+                        NothingWritten);
     }
   }
   // Only what reached the disk changes the notes in memory.
   if (merged) {
     std::copy(merged->begin() + 1, merged->begin() + 367, DayNotes.begin() + 1);
-    MergedNotesFile = path;
+    LastMerge.File = path;
+    LastMerge.RemovedDays.insert(LastMerge.RemovedDays.end(), removed.begin(), removed.end());
   }
-  if (year != Known.Year) return;
+  if (!known) return;
+  Known.Folder = identity;
   // A year of long notes is a few hundred kilobytes: copied only when it changed.
   if (content.empty())
     Known.Content.reset();
@@ -271,10 +401,64 @@ void SaveYearNotes(int year) {
     Known.Content = std::move(content);
 }
 
-std::string TakeMergedNotesFile() {
+MergedNotes TakeMergedNotes() {
+  MergedNotes merge;
+  std::swap(merge, LastMerge);
+  std::sort(merge.RemovedDays.begin(), merge.RemovedDays.end());
+  merge.RemovedDays.erase(std::unique(merge.RemovedDays.begin(), merge.RemovedDays.end()),
+                          merge.RemovedDays.end());
+  return merge;
+}
+
+std::string TakeMergedNotesFile() { return TakeMergedNotes().File; }
+
+std::string RecoveryFolder() {
+  // The XDG base directories: a relative value is to be ignored.
+  const char* state = std::getenv("XDG_STATE_HOME");
+  std::string base;
+  if (state != nullptr && state[0] == '/') {
+    base = state;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home != nullptr ? home : "") + "/.local/state";
+  }
+  return base + "/almaquin/";
+}
+
+std::string WriteRecoveryNotes(int year) {
+  const std::string folder = RecoveryFolder();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error)
+    throw FileError("Cannot create folder \"" + folder + "\". " + error.message());
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
   std::string path;
-  path.swap(MergedNotesFile);
+  for (int n = 0; path.empty() || FileExists(path); ++n)
+    path = folder + "Aq" + std::to_string(year) + "-unsaved-" + stamp +
+           (n == 0 ? std::string() : "-" + std::to_string(n)) + ".dat";
+  WriteFileReplacing(path, NotesFileContent(), 0600u);
   return path;
+}
+
+std::vector<std::string> RecoveredNotesFiles() {
+  std::vector<std::string> files;
+  const std::string folder = RecoveryFolder();
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.starts_with("Aq") && name.ends_with(".dat") &&
+          name.find("-unsaved-") != std::string::npos)
+        files.push_back(folder + name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 void ShutdownEngine() {
@@ -308,6 +492,6 @@ void ResetDayNotes() {
   UpcomingNotes.fill({});
   UnreadableNotesYear = 0;
   UnreadableNotesError.clear();
-  MergedNotesFile.clear();
+  LastMerge = {};
   Known = {};
 }

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct NoteStct {
   int HasNote = 0;   // 1 exactly when Text is not empty
@@ -65,17 +66,46 @@ std::array<NoteStct, 367> ReadYearNotes(int year);
 // Writes DayNotes 1..366 as the year's file, or deletes the file when no day has a note;
 // writes nothing when the file already holds exactly that. Does nothing for a year of 0
 // or less and for UnreadableNotesYear. A link is followed: the file it points to is
-// written. Never overwrites what someone else wrote: when another program (another copy
-// of the calendar, a sync tool) changed the file of the loaded year since this copy last
-// read or wrote it, the file's days are taken into DayNotes except the days this copy
-// changed, which win; that merge is what is written, and TakeMergedNotesFile names the file.
-// Throws FileError when the file cannot be read, written or deleted; the old file stays
-// as it was, and so do this copy's own notes.
+// written. The version replaced or deleted is kept first (note_versions.h).
+//
+// Never overwrites what someone else wrote: when another program (another copy of the
+// calendar, a sync tool, an editor) changed the file of the loaded year since this copy
+// last read or wrote it, the file's days are taken into DayNotes except the days this copy
+// changed, which win; that merge is what is written, and TakeMergedNotes tells it. What
+// the other program wrote counts only once the file stands still (a file still being
+// written fails the save), and a missing file, a folder gone or another folder in its
+// place is a failure, never a deletion of notes.
+//
+// Nothing is written without the folder's lock: while another holder keeps it the save
+// throws FileBusyError, and the caller may try again a moment later.
+//
+// Throws FileError when the file cannot be read, written or deleted (a read-only file is
+// neither); the old file stays as it was, and so do this copy's own notes.
 void SaveYearNotes(int year);
 
-// The notes file that the last saves merged with another program's changes, to tell the
-// user once; empty when none. Taking it clears it.
+// What the last saves merged with another program's changes, to tell the user once: the
+// notes file (empty when none) and the days (DayIndex) whose notes the other program
+// removed, which the merge dropped. Taking it clears it.
+struct MergedNotes {
+  std::string File;
+  std::vector<int> RemovedDays;
+};
+MergedNotes TakeMergedNotes();
+// The file of TakeMergedNotes alone; taking it clears the whole report.
 std::string TakeMergedNotesFile();
+
+// Where the notes go that could not be saved at an end without a user to tell (a signal,
+// the session's end, a lost display): $XDG_STATE_HOME/almaquin/ (by default
+// ~/.local/state/almaquin/), ending in '/'.
+std::string RecoveryFolder();
+
+// Writes DayNotes 1..366 in the notes file's own form as a new file
+// "Aq<year>-unsaved-<UTC time>.dat" in RecoveryFolder (made when missing) and returns its
+// path. Throws FileError.
+std::string WriteRecoveryNotes(int year);
+
+// The files WriteRecoveryNotes left there, for the start-up to tell where they are.
+std::vector<std::string> RecoveredNotesFiles();
 
 // Program end: saves the selected year and releases MoveableList. Throws FileError when
 // the save fails, after MoveableList is released.

@@ -6,6 +6,7 @@
 #include "config_file.h"
 #include "file_io.h"
 #include "names.h"
+#include "note_versions.h"
 
 namespace {
 
@@ -34,8 +35,17 @@ bool IsOwnFileName(const std::string& name) {
 std::vector<std::string> RemoveLeftoverSaves() {
   std::vector<std::string> removed;
   const std::string folder = ExeDir.empty() ? std::string("./") : ExeDir;
-  for (const std::string& name : RemoveLeftoverTemporaryFiles(folder, IsOwnFileName))
+  // Earlier versions wrote their copies under "<name>.new<pid>", beside the calendar's own
+  // files in its own folder and nowhere else.
+  for (const std::string& name :
+       RemoveLeftoverTemporaryFiles(folder, IsOwnFileName, OldTemporaryNames::Included))
     removed.push_back(folder + name);
+  auto sweepVersions = [&](const std::string& file) {
+    const std::string versions = VersionsFolderOf(file) + "/";
+    for (const std::string& name : RemoveLeftoverTemporaryFiles(versions, IsVersionName))
+      removed.push_back(versions + name);
+  };
+  sweepVersions(folder + "Aq0000.dat");
 
   // A file kept elsewhere through a link is saved in its own folder: its leftovers lie
   // there, under its own name, and only those are ours to take.
@@ -57,6 +67,7 @@ std::vector<std::string> RemoveLeftoverSaves() {
       for (const std::string& name : RemoveLeftoverTemporaryFiles(
                targetFolder, [&](const std::string& own) { return own == targetName; }))
         removed.push_back(targetFolder + name);
+      if (targetFolder != folder) sweepVersions(target);
     } catch (const FileError&) {
       // A loop of links: nothing was ever saved through it.
     }

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <random>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -80,6 +81,58 @@ std::optional<std::string> ReadFileIfExists(const std::string& path, std::size_t
   }
   ::close(fd);
   return content;
+}
+
+namespace {
+
+// What changes when a file is written: in place (size, times) or replaced (inode).
+struct FileStamp {
+  bool Exists = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = 0;
+  timespec Modified{};
+  timespec Changed{};
+  bool operator==(const FileStamp& other) const {
+    return Exists == other.Exists && Device == other.Device && Inode == other.Inode &&
+           Size == other.Size && Modified.tv_sec == other.Modified.tv_sec &&
+           Modified.tv_nsec == other.Modified.tv_nsec && Changed.tv_sec == other.Changed.tv_sec &&
+           Changed.tv_nsec == other.Changed.tv_nsec;
+  }
+};
+
+FileStamp StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+}  // namespace
+
+// A writer that truncates and writes again in pieces moves the file's size and times with
+// every piece; one that is between two pieces for longer than the pause is not seen, but
+// a slow disk is the usual cause of such a pause, and the longer pauses of later tries
+// wait it out.
+std::function<void(int attempt)> SettleWait = [](int attempt) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(15) * (attempt + 1));
+};
+
+std::optional<std::string> ReadSettledFileIfExists(const std::string& path, std::size_t maxBytes) {
+  constexpr int Tries = 6;
+  for (int attempt = 0; attempt < Tries; ++attempt) {
+    const FileStamp before = StampOf(path);
+    std::optional<std::string> first = ReadFileIfExists(path, maxBytes);
+    const FileStamp between = StampOf(path);
+    SettleWait(attempt);
+    const std::optional<std::string> second = ReadFileIfExists(path, maxBytes);
+    const FileStamp after = StampOf(path);
+    const bool whole = !first || static_cast<off_t>(first->size()) == after.Size;
+    if (first == second && before == between && between == after && whole &&
+        first.has_value() == after.Exists)
+      return first;
+  }
+  throw FileError("Cannot read file \"" + path +
+                  "\". Another program is still writing it; it is left as it is.");
 }
 
 std::string ReadFileBytes(const std::string& path, std::size_t maxBytes) {
@@ -165,14 +218,16 @@ std::string FollowLinks(const std::string& path) {
 }
 
 void WriteFileReplacing(const std::string& path, const std::string& content,
-                        std::optional<unsigned> permissions, Links links) {
+                        std::optional<unsigned> permissions, Links links,
+                        const std::function<bool()>& unchanged) {
   StreamFileReplacing(
-      path, [&](const ContentSink& sink) { sink(content); }, permissions, links);
+      path, [&](const ContentSink& sink) { sink(content); }, permissions, links, unchanged);
 }
 
 void StreamFileReplacing(const std::string& path,
                          const std::function<void(const ContentSink&)>& produce,
-                         std::optional<unsigned> permissions, Links links) {
+                         std::optional<unsigned> permissions, Links links,
+                         const std::function<bool()>& unchanged) {
   // Pieces are gathered to this size before a write: few system calls, little memory.
   constexpr std::size_t WriteChunkBytes = 1 << 16;
   const std::string target = links == Links::Follow ? FollowLinks(path) : path;
@@ -230,6 +285,13 @@ void StreamFileReplacing(const std::string& path,
     ::close(fd);
     fail("write", error);
   }
+  // The flushes take milliseconds, in which another program may have written the target.
+  if (unchanged && !unchanged()) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw FileChangedError("Cannot replace file \"" + target +
+                           "\". Another program changed it while it was being saved.");
+  }
   // The lock is held until the new file carries the target's name.
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     error = errno;
@@ -256,7 +318,8 @@ void CopyFileReplacing(const std::string& from, const std::string& to, std::size
   WriteFileReplacing(to, content, st.st_mode & 0777);
 }
 
-bool IsTemporaryNameOf(const std::string& name, const std::string& target) {
+bool IsTemporaryNameOf(const std::string& name, const std::string& target,
+                       OldTemporaryNames old) {
   if (!name.starts_with(target)) return false;
   const std::string_view rest = std::string_view(name).substr(target.size());
   const std::string_view marker = TempMarker;
@@ -266,14 +329,15 @@ bool IsTemporaryNameOf(const std::string& name, const std::string& target) {
            std::all_of(letters.begin(), letters.end(), IsAlphanumeric);
   }
   const std::string_view legacy = LegacyTempMarker;
-  if (!rest.starts_with(legacy)) return false;
+  if (old == OldTemporaryNames::Excluded || !rest.starts_with(legacy)) return false;
   const std::string_view pid = rest.substr(legacy.size());
   return !pid.empty() && pid.size() <= 10 &&
          std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::vector<std::string> RemoveLeftoverTemporaryFiles(
-    const std::string& folder, const std::function<bool(const std::string& name)>& ownFile) {
+    const std::string& folder, const std::function<bool(const std::string& name)>& ownFile,
+    OldTemporaryNames old) {
   // A save holds its temporary file locked (flock) from creation to rename, and the lock
   // dies with its process: a file that can be locked belongs to no save in progress. An
   // age threshold would leave the leftovers of the last seconds and still guess about
@@ -294,7 +358,7 @@ std::vector<std::string> RemoveLeftoverTemporaryFiles(
     const auto marker = std::min(name.rfind(TempMarker), name.rfind(LegacyTempMarker));
     if (marker == std::string::npos || marker == 0) continue;
     const std::string target = name.substr(0, marker);
-    if (IsTemporaryNameOf(name, target) && ownFile(target)) candidates.push_back(name);
+    if (IsTemporaryNameOf(name, target, old) && ownFile(target)) candidates.push_back(name);
   }
   for (const std::string& name : candidates) {
     const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -315,19 +379,63 @@ std::vector<std::string> RemoveLeftoverTemporaryFiles(
   return removed;
 }
 
-FolderLock::FolderLock(const std::string& folder) {
+FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds patience) {
   fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return;
-  // A save takes milliseconds; a holder that keeps the lock longer is stuck, and waiting
-  // on it would hang the window.
-  constexpr int Tries = 300;
-  for (int i = 0; i < Tries; ++i) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-    if (errno != EWOULDBLOCK && errno != EINTR) break;
-    ::usleep(10000);
+  if (fd_ < 0) {
+    error_ = errno;
+    return;
   }
+  constexpr std::chrono::milliseconds Step{10};
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    error_ = errno;
+    if (error_ != EWOULDBLOCK && error_ != EINTR) break;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(Step);
+  }
+  if (error_ == EINTR) error_ = EWOULDBLOCK;
   ::close(fd_);
   fd_ = -1;
+}
+
+void FolderLock::Require(const std::string& file) const {
+  if (Held()) return;
+  if (error_ == EWOULDBLOCK)
+    throw FileBusyError("Cannot save file \"" + file +
+                        "\". Another program is saving in its folder and keeps it locked; "
+                        "nothing was written.");
+  throw FileError("Cannot save file \"" + file + "\". Its folder cannot be locked: " +
+                  Reason(error_));
+}
+
+std::optional<FolderIdentity> IdentityOfFolder(const std::string& folder, int& error) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = ENOTDIR;
+    return std::nullopt;
+  }
+  error = 0;
+  return FolderIdentity{static_cast<unsigned long long>(st.st_dev),
+                        static_cast<unsigned long long>(st.st_ino)};
+}
+
+void RefuseReadOnlyFile(const std::string& path, const std::string& action,
+                        const std::string& shownAs) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  int error = 0;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+    error = errno;
+  else if ((st.st_mode & 0222) == 0)
+    error = EACCES;
+  if (error != 0)
+    throw FileError("Cannot " + action + " file \"" + (shownAs.empty() ? path : shownAs) +
+                    "\". " + Reason(error) + ".");
 }
 
 FolderLock::~FolderLock() {

@@ -2,6 +2,7 @@
 // installer. Files are bytes: what a file holds is read and written back byte for byte.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -16,6 +17,21 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A replace given up because the file changed after its content was read (another
+// program wrote it meanwhile): nothing was replaced, and the caller reads it again.
+class FileChangedError : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+// A file that could not be saved because another holder kept its folder's lock (another
+// copy of the calendar saving, or one stuck on a slow disk): nothing was written, and the
+// same save may succeed a moment later.
+class FileBusyError : public FileError {
+ public:
+  using FileError::FileError;
+};
+
 // True when something of that name exists; a directory counts as existing.
 bool FileExists(const std::string& path);
 
@@ -25,6 +41,16 @@ bool FileExists(const std::string& path);
 // when its existence cannot be told: callers can then tell "no file" from "a file whose
 // content is unknown", which must not be overwritten.
 std::optional<std::string> ReadFileIfExists(const std::string& path, std::size_t maxBytes);
+
+// The same, for a file that another program may be writing in place (truncating it and
+// writing it again in pieces, as many editors do): the content is returned only when two
+// reads a moment apart agree, and the file's inode, size, modification and change times
+// did not move across them. A file still changing after a few tries is a FileError, so a
+// half-written file is never taken for what the other program meant to write.
+std::optional<std::string> ReadSettledFileIfExists(const std::string& path, std::size_t maxBytes);
+// The pause between the two reads (attempt 0, 1, ...): a short sleep that grows with the
+// attempt. Tests put a step of a writer here instead, to know what the reader meets.
+extern std::function<void(int attempt)> SettleWait;
 
 // The same, and a missing file is a FileError too.
 std::string ReadFileBytes(const std::string& path, std::size_t maxBytes);
@@ -43,9 +69,14 @@ enum class Links {
 // write is not replaced. Throws FileError ("Cannot create file ..." and the reason for a
 // target or folder that cannot be written), leaving the old file whole and no temporary
 // file behind.
+//
+// `unchanged`, when given, is asked once the new copy is on disk, just before the rename:
+// false (the target changed since the caller read it) gives up with FileChangedError, so
+// that what another program wrote meanwhile is never replaced unseen.
 void WriteFileReplacing(const std::string& path, const std::string& content,
                         std::optional<unsigned> permissions = std::nullopt,
-                        Links links = Links::Replace);
+                        Links links = Links::Replace,
+                        const std::function<bool()>& unchanged = nullptr);
 
 // Takes a piece of a file's content while it is being written.
 using ContentSink = std::function<void(std::string_view bytes)>;
@@ -58,7 +89,8 @@ using ContentSink = std::function<void(std::string_view bytes)>;
 void StreamFileReplacing(const std::string& path,
                          const std::function<void(const ContentSink&)>& produce,
                          std::optional<unsigned> permissions = std::nullopt,
-                         Links links = Links::Replace);
+                         Links links = Links::Replace,
+                         const std::function<bool()>& unchanged = nullptr);
 
 // Copies the file `from` over `to` in the same way; the copy gets the permissions of
 // `from`. Throws FileError.
@@ -69,29 +101,67 @@ void CopyFileReplacing(const std::string& from, const std::string& to, std::size
 // end may not exist (a dangling link). Throws FileError for a loop of links.
 std::string FollowLinks(const std::string& path);
 
+// Whether the names that earlier versions gave their temporary files ("<target>.new<pid>",
+// unlocked) count. Earlier versions wrote only beside the calendar's own files in its own
+// folder; anywhere else such a name is the user's own file.
+enum class OldTemporaryNames { Excluded, Included };
+
 // True for the name of a temporary file that WriteFileReplacing makes for the file
-// `target` (a name without folder), or that earlier versions made ("<target>.new<pid>").
-bool IsTemporaryNameOf(const std::string& name, const std::string& target);
+// `target` (a name without folder), or, when included, that earlier versions made.
+bool IsTemporaryNameOf(const std::string& name, const std::string& target,
+                       OldTemporaryNames old = OldTemporaryNames::Included);
 
 // Removes from the folder the temporary files that replaces of files named as `ownFile`
 // accepts left behind when their process died. A replace in progress, in this process
 // or another, is never touched. Returns the names removed; faults are skipped silently.
 std::vector<std::string> RemoveLeftoverTemporaryFiles(
-    const std::string& folder, const std::function<bool(const std::string& name)>& ownFile);
+    const std::string& folder, const std::function<bool(const std::string& name)>& ownFile,
+    OldTemporaryNames old = OldTemporaryNames::Excluded);
 
-// Holds an exclusive lock on a folder while it lives, so that cooperating processes read,
-// merge and replace a file of it one at a time. Waits a few seconds at most for another
-// holder, then goes on without the lock rather than hang.
+// Tries to hold an exclusive lock on a folder, so that cooperating processes read, merge
+// and replace a file of it one at a time; the lock is held while the object lives. Waits
+// at most `patience` for another holder and then gives up: the caller must check Held()
+// and write nothing without it (a busy folder is told with FileBusyError by the callers).
+// The wait is short so that a window can repaint between tries.
+inline constexpr std::chrono::milliseconds FolderLockPatience{200};
 class FolderLock {
  public:
-  explicit FolderLock(const std::string& folder);
+  explicit FolderLock(const std::string& folder,
+                      std::chrono::milliseconds patience = FolderLockPatience);
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
+  bool Held() const { return fd_ >= 0; }
+  // Why the lock is not held: EWOULDBLOCK while another holder keeps it, else the errno
+  // of opening or locking the folder; 0 when held.
+  int Error() const { return error_; }
+  // Throws FileBusyError (another holder) or FileError (the folder cannot be locked),
+  // naming the file about to be saved, unless the lock is held.
+  void Require(const std::string& file) const;
+
  private:
   int fd_ = -1;
+  int error_ = 0;
 };
+
+// Which folder a path names now (device and inode): a disk unmounted or another mounted
+// in its place gives another identity under the same name.
+struct FolderIdentity {
+  unsigned long long Device = 0;
+  unsigned long long Inode = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+// The identity, or no value when the folder does not exist (a missing folder on the way or
+// a file in its place: `error` gets ENOENT or ENOTDIR).
+std::optional<FolderIdentity> IdentityOfFolder(const std::string& folder, int& error);
+
+// Throws FileError ("Cannot <action> file "<shownAs>"", the reason) when the file at
+// `path` exists and is read-only: the user may not write it, or it has no write permission
+// for anyone (which a user with every right, root, takes as the owner's wish too). A
+// missing file passes. `shownAs` is the name the user knows (a link), else `path`.
+void RefuseReadOnlyFile(const std::string& path, const std::string& action,
+                        const std::string& shownAs = {});
 
 // The folder part of a path ("." for a bare name).
 std::string FolderOf(const std::string& path);

@@ -1,4 +1,8 @@
 // The panels of the selected day, the note editor and the reminders.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QTextBlock>
 #include <QtTest>
 #include <filesystem>
@@ -183,6 +187,61 @@ class DayPanelTest : public QObject {
     form.SpeedButton1->click();
     QTest::qWait(30);
     QCOMPARE(watcher.Seen.size(), size_t{1});
+  }
+
+  void aMergeThatDropsDaysNamesThem() {
+    fx->folder.Write("Aq1999.dat", FormFixture::CrLf({"[1208]", "\tstored", "[1608]", "\tsixteen"}));
+    TForm1& form = Start(QDate(1999, 8, 10));
+    ModalWatcher watcher;
+    fx->folder.Write("Aq1999.dat", FormFixture::CrLf({"[1608]", "\tsixteen"}));
+    Select(form, QDate(1999, 8, 13));
+    form.Memo2->setPlainText(QStringLiteral("typed here"));
+    form.SpeedButton1->click();
+    QCOMPARE(watcher.Seen.size(), size_t{1});
+    for (const QString& part :
+         {QStringLiteral("1 day removed by the other program: 12 August"),
+          QString::fromStdString(fx->folder.Dir() + "AqVersions")})
+      QVERIFY2(watcher.Seen[0].Text.contains(part), qPrintable(watcher.Seen[0].Text));
+  }
+
+  // Another holder keeps the folder's lock: the save waits in short tries while the window
+  // goes on handling its events, and writes once the lock is free.
+  void aBusyFolderKeepsTheWindowAliveAndTheSaveWaitsForIt() {
+    TForm1& form = Start(QDate(1999, 8, 10));
+    ModalWatcher watcher;
+    Select(form, QDate(1999, 8, 13));
+    form.Memo2->setPlainText(QStringLiteral("waited"));
+    // Another open of the folder is another holder, even in this process.
+    const int holder = ::open(fx->folder.Dir().c_str(), O_RDONLY | O_DIRECTORY);
+    QCOMPARE(::flock(holder, LOCK_EX), 0);
+    bool writtenBeforeRelease = true;
+    QTimer::singleShot(0, [&] {
+      writtenBeforeRelease = std::filesystem::exists(fx->folder.File("Aq1999.dat"));
+      ::close(holder);
+    });
+    form.SpeedButton1->click();
+    QVERIFY2(!writtenBeforeRelease, "saved without the lock, or froze until done");
+    QCOMPARE(fx->folder.Read("Aq1999.dat"), FormFixture::CrLf({"[1308]", "\twaited"}));
+    QVERIFY(watcher.Seen.empty());
+  }
+
+  void aFolderKeptBusyFailsTheSaveAndKeepsTheNote() {
+    TForm1& form = Start(QDate(1999, 8, 10));
+    ModalWatcher watcher;
+    Select(form, QDate(1999, 8, 13));
+    form.Memo2->setPlainText(QStringLiteral("kept"));
+    const int holder = ::open(fx->folder.Dir().c_str(), O_RDONLY | O_DIRECTORY);
+    QCOMPARE(::flock(holder, LOCK_EX), 0);
+    form.SpeedButton1->click();
+    QCOMPARE(watcher.Seen.size(), size_t{1});
+    for (const char* part : {"Aq1999.dat", "keeps it locked", "kept in memory"})
+      QVERIFY2(watcher.Seen[0].Text.contains(part), qPrintable(watcher.Seen[0].Text));
+    QVERIFY(!std::filesystem::exists(fx->folder.File("Aq1999.dat")));
+    QCOMPARE(DayNotes[DayIndexOf(13, 8)].Text, "kept");
+    ::close(holder);
+    // The end tries again.
+    fx->form.reset();
+    QCOMPARE(fx->folder.Read("Aq1999.dat"), FormFixture::CrLf({"[1308]", "\tkept"}));
   }
 
   void saveUpdatesTheReminders_data() {

@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -83,9 +84,15 @@ class ModalWatcher : public QObject {
 
 class FormFixture {
  public:
-  FormFixture() { ResetEngine(); }
+  // The notes that an end could not save go to a state folder of the test's own, so that
+  // no test sees another's.
+  FormFixture() {
+    ResetEngine();
+    ::setenv("XDG_STATE_HOME", state.Dir().c_str(), 1);
+  }
   ~FormFixture() { form.reset(); }
 
+  TempFolder state;
   TempFolder folder;
   RecordingPlayer player;
   std::vector<QString> opened;

@@ -422,15 +422,27 @@ class MainFormTest : public QObject {
     QVERIFY(form.Memo2->isReadOnly());
     QCOMPARE(fx->folder.Read("Aq1999.dat"), FormFixture::CrLf({"[1208]", "\tkept"}));
 
-    // At the end the notes of 2001 cannot be written: the message says they are lost.
+    // At the end the notes of 2001 cannot be written: they go to a recovery file, and the
+    // message says where.
     form.NextYear();
     DayNotes[DayIndexOf(2, 8)] = NoteStct{1, "unsaved"};
     ExeDir = folder + "gone/";
     fx->form.reset();
     QCOMPARE(watcher.Seen.size(), size_t{3});
     QVERIFY2(watcher.Seen[2].Text.contains("Aq2001.dat"), qPrintable(watcher.Seen[2].Text));
-    QVERIFY2(watcher.Seen[2].Text.contains("The unsaved notes of 2001 are lost."),
+    const std::vector<std::string> kept = RecoveredNotesFiles();
+    QCOMPARE(kept.size(), size_t{1});
+    QVERIFY2(watcher.Seen[2].Text.contains(QString::fromStdString(
+                 "The unsaved notes of 2001 are kept in \"" + kept[0] + "\"")),
              qPrintable(watcher.Seen[2].Text));
+    QCOMPARE(fx->folder.Read(kept[0]), FormFixture::CrLf({"[0208]", "\tunsaved"}));
+
+    // The next start says where they are.
+    ExeDir = folder;
+    fx->Start(QDate(2001, 8, 1)).show();
+    QTRY_COMPARE(watcher.Seen.size(), size_t{4});
+    QVERIFY2(watcher.Seen[3].Text.contains(QString::fromStdString(kept[0])),
+             qPrintable(watcher.Seen[3].Text));
   }
 
   void leftoversOfKilledSavesGoAtStart() {

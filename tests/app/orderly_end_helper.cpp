@@ -1,7 +1,9 @@
 // A calendar that saves one note while files may not grow, so that the note stays in
 // memory only, says "saved" on its output and then runs like the program until it ends.
 // The test then ends it from outside and looks at the notes file.
-//   orderly_end_helper <folder ending in '/'>
+// With "unattended", nothing answers a message box after that: an end that waited on one
+// would never come.
+//   orderly_end_helper <folder ending in '/'> [unattended]
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -18,7 +20,7 @@
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  if (argc != 2) return 2;
+  if (argc != 2 && argc != 3) return 2;
   OrderlyEnd orderlyEnd;
   FormEnvironment env;
   env.ProgramFolder = argv[1];
@@ -47,6 +49,7 @@ int main(int argc, char* argv[]) {
   ::setrlimit(RLIMIT_FSIZE, &old);
   if (DayNotes[DayIndexOf(13, 8)].Text != "ended in order") return 3;
 
+  if (argc == 3) answer.stop();
   std::printf("saved\n");
   std::fflush(stdout);
   if (!orderlyEnd.Requested()) app.exec();

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QtTest>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "temp_folder.h"
 
@@ -14,10 +16,11 @@ const std::string NotesOf13August = "[1308]\r\n\tended in order\r\n";
 
 // Starts the helper and waits until its note is saved in memory only (the file write
 // failed under the file-size limit, which without SIGXFSZ ignored ends the helper).
-bool StartHelper(QProcess& helper, const TempFolder& folder) {
+bool StartHelper(QProcess& helper, const TempFolder& folder, bool unattended = false) {
   helper.setProgram(QStringLiteral(ORDERLY_END_HELPER));
   helper.setArguments({QString::fromStdString(folder.Dir())});
-  helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  if (unattended) helper.setArguments({QString::fromStdString(folder.Dir()), "unattended"});
+  if (!unattended) helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   helper.start();
   if (!helper.waitForStarted(10000)) return false;
   while (!helper.canReadLine()) {
@@ -53,6 +56,30 @@ class OrderlyEndTest : public QObject {
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
     QCOMPARE(helper.exitCode(), 0);
     QCOMPARE(folder.Read("Aq1999.dat"), NotesOf13August);
+  }
+
+  // The final save fails and nobody is there: no box waits, the notes go to the state
+  // folder, standard error says where, and the program ends.
+  void aFailedEndWithoutAUserKeepsTheNotesAndEnds() {
+    TempFolder folder, state;
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_STATE_HOME", QString::fromStdString(state.Dir()));
+    helper.setProcessEnvironment(env);
+    QVERIFY2(StartHelper(helper, folder, true), "the helper did not save its note");
+    // The notes file became a folder: it can be neither read nor replaced.
+    std::filesystem::create_directory(folder.File("Aq1999.dat"));
+    ::kill(static_cast<pid_t>(helper.processId()), SIGTERM);
+    QVERIFY2(helper.waitForFinished(60000), "the end waited on something");
+    QCOMPARE(helper.exitCode(), 0);
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(state.File("almaquin")))
+      kept.push_back(entry.path().string());
+    QCOMPARE(kept.size(), size_t{1});
+    QCOMPARE(folder.Read(kept[0]), NotesOf13August);
+    const QString error = QString::fromLocal8Bit(helper.readAllStandardError());
+    QVERIFY2(error.contains(QString::fromStdString(kept[0])), qPrintable(error));
+    QVERIFY2(error.contains(QString::fromStdString(folder.File("Aq1999.dat"))), qPrintable(error));
   }
 
   void aLostDisplayStillWritesTheNotes() {

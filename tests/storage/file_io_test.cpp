@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "temp_folder.h"
 #include "unprivileged_user.h"
@@ -263,7 +266,8 @@ TEST(RemoveLeftoverTemporaryFiles, RemovesOnlyOwnDeadLeftovers) {
   // A link of the pattern is not a file a save made.
   fs::create_symlink(folder.File("Aq2001.dat"), folder.File("Aq2001.dat.aqsave-LinkLinkLink"));
 
-  const auto removed = RemoveLeftoverTemporaryFiles(folder.Dir(), OwnName);
+  const auto removed =
+      RemoveLeftoverTemporaryFiles(folder.Dir(), OwnName, OldTemporaryNames::Included);
   ::close(busy);
 
   const auto names = Names(folder.Dir());
@@ -272,27 +276,137 @@ TEST(RemoveLeftoverTemporaryFiles, RemovesOnlyOwnDeadLeftovers) {
   EXPECT_TRUE(names.contains("Aq2001.dat.aqsave-InProgress00"));
   EXPECT_TRUE(names.contains("Aq2001.dat.aqsave-LinkLinkLink"));
   EXPECT_EQ(removed.size(), 3u);
+
+  // Elsewhere (the folder a linked notes file lives in) an old-style name is the user's.
+  TempFolder elsewhere;
+  elsewhere.Write("Aq2001.dat.new4242", "the user's");
+  fs::last_write_time(elsewhere.File("Aq2001.dat.new4242"), oldTime);
+  elsewhere.Write("Aq2001.dat.aqsave-Ab3dE6fG7hJ9", "x");
+  EXPECT_EQ(RemoveLeftoverTemporaryFiles(elsewhere.Dir(), OwnName),
+            std::vector<std::string>{"Aq2001.dat.aqsave-Ab3dE6fG7hJ9"});
+  EXPECT_EQ(Names(elsewhere.Dir()), std::set<std::string>{"Aq2001.dat.new4242"});
 }
 
-TEST(FolderLock, SerialisesTwoHolders) {
+// One byte through a pipe: the two processes meet there instead of guessing with sleeps.
+void Send(int fd) {
+  const char byte = 1;
+  ASSERT_EQ(::write(fd, &byte, 1), 1);
+}
+bool Receive(int fd) {
+  char byte = 0;
+  return ::read(fd, &byte, 1) == 1;
+}
+
+TEST(FolderLock, GivesUpOnAHolderThatKeepsItAndSaysSoThenWaitsForOneThatLetsGo) {
   TempFolder folder;
+  int held[2], release[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(release), 0);
   const pid_t child = ::fork();
   if (child == 0) {
-    // Comes second: waits for the parent's lock, not for the give-up time.
-    ::usleep(100000);
-    const auto start = std::chrono::steady_clock::now();
-    FolderLock second(folder.Dir());
-    const bool waited = std::chrono::steady_clock::now() - start < std::chrono::seconds(2);
-    _exit(fs::exists(folder.File("released")) && waited ? 0 : 1);
+    FolderLock holder(folder.Dir());
+    if (!holder.Held()) _exit(1);
+    Send(held[1]);
+    Receive(release[0]);
+    _exit(0);  // the lock goes with the process
   }
+  ASSERT_TRUE(Receive(held[0]));
   {
-    FolderLock first(folder.Dir());
-    ::usleep(400000);
-    folder.Write("released", "");
+    const FolderLock busy(folder.Dir(), std::chrono::milliseconds(0));
+    EXPECT_FALSE(busy.Held());
+    EXPECT_EQ(busy.Error(), EWOULDBLOCK);
+    EXPECT_THROW(busy.Require(folder.File("Aq2001.dat")), FileBusyError);
   }
+  // Let go while this process is waiting, or before: either way it gets the lock.
+  Send(release[1]);
+  const FolderLock waiting(folder.Dir(), std::chrono::minutes(5));
+  EXPECT_TRUE(waiting.Held());
+  EXPECT_NO_THROW(waiting.Require(folder.File("Aq2001.dat")));
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (const int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+
+  // A folder that is not there cannot be locked, and that is no "busy".
+  const FolderLock missing(folder.File("gone"));
+  EXPECT_FALSE(missing.Held());
+  EXPECT_EQ(missing.Error(), ENOENT);
+  try {
+    missing.Require(folder.File("gone/Aq2001.dat"));
+    ADD_FAILURE() << "no error";
+  } catch (const FileBusyError&) {
+    ADD_FAILURE() << "told as busy";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos);
+  }
+}
+
+// A writer that truncates the file and writes it again in pieces of 4 KB, one piece each
+// time the reader pauses between its two reads.
+class PiecewiseWriter {
+ public:
+  PiecewiseWriter(const std::string& path, std::string content, int pieces)
+      : path_(path), content_(std::move(content)), pieces_(pieces) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+  }
+  ~PiecewiseWriter() {
+    ::close(fd_);
+    SettleWait = saved_;
+  }
+  PiecewiseWriter(const PiecewiseWriter&) = delete;
+  PiecewiseWriter& operator=(const PiecewiseWriter&) = delete;
+
+  // Writes the first piece and puts the rest between the reader's reads.
+  void Start() {
+    WritePiece();
+    SettleWait = [this](int) { WritePiece(); };
+  }
+  bool Done() const { return written_ >= content_.size(); }
+
+ private:
+  void WritePiece() {
+    if (Done() || pieces_-- <= 0) return;
+    const std::size_t n = std::min<std::size_t>(4096, content_.size() - written_);
+    ASSERT_EQ(::pwrite(fd_, content_.data() + written_, n, static_cast<off_t>(written_)),
+              static_cast<ssize_t>(n));
+    written_ += n;
+  }
+
+  std::string path_;
+  std::string content_;
+  int pieces_;
+  int fd_ = -1;
+  std::size_t written_ = 0;
+  std::function<void(int)> saved_ = SettleWait;
+};
+
+TEST(ReadSettledFileIfExists, AFileBeingWrittenInPlaceIsReadOnlyOnceItStandsStill) {
+  TempFolder folder;
+  const std::string path = folder.File("Aq2001.dat");
+  std::string year;
+  for (int i = 0; year.size() < 90000; ++i) year += "[0101]\r\n\tline " + std::to_string(i) + "\r\n";
+  folder.Write("Aq2001.dat", "old");
+  {
+    // Still being written after every try: an error, never half of the file.
+    PiecewiseWriter writer(path, year, 1000);
+    writer.Start();
+    try {
+      ReadSettledFileIfExists(path, 1 << 20);
+      ADD_FAILURE() << "a half-written file was taken";
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("still writing"), std::string::npos) << e.what();
+    }
+  }
+  {
+    // Done after three more pieces: the whole file, as the writer meant it.
+    folder.Write("Aq2001.dat", "old");
+    PiecewiseWriter writer(path, year.substr(0, 4 * 4096), 4);
+    writer.Start();
+    EXPECT_EQ(ReadSettledFileIfExists(path, 1 << 20), year.substr(0, 4 * 4096));
+    EXPECT_TRUE(writer.Done());
+  }
+  EXPECT_EQ(ReadSettledFileIfExists(folder.File("none"), 1 << 20), std::nullopt);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "day_notes.h"
 #include "engine.h"
 #include "file_io.h"
+#include "note_versions.h"
 #include "temp_folder.h"
 #include "unprivileged_user.h"
 
@@ -61,10 +62,13 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 }
 
 // Everything under the folder, names and bytes, to show that a failed write left it as
-// it was, temporary files included.
+// it was, temporary files included. The previous versions that a save keeps before it
+// writes are not counted: a save that fails after keeping one leaves the file as it was.
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name == VersionsFolderName || IsVersionName(name)) continue;
     std::string content = "(folder)";
     if (entry.is_regular_file()) content = ReadBytes(entry.path());
     entries[entry.path().string()] = content;

@@ -98,7 +98,15 @@ TEST_F(NotesMerge, AtOnceNoNoteIsLost) {
     return [first] {
       for (int k = first; k < first + Days; ++k) {
         DayNotes[k] = {1, "day " + std::to_string(k)};
-        SaveYearNotes(2001);
+        // A copy that finds the folder locked tries again, as the window does.
+        for (int attempt = 0;; ++attempt) {
+          try {
+            SaveYearNotes(2001);
+            break;
+          } catch (const FileBusyError&) {
+            if (attempt == 100) return false;
+          }
+        }
       }
       return true;
     };

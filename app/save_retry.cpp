@@ -1,0 +1,20 @@
+#include "save_retry.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "file_io.h"
+
+void SaveRetryingWhileBusy(const std::function<void()>& save, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    try {
+      save();
+      return;
+    } catch (const FileBusyError&) {
+      if (std::chrono::steady_clock::now() >= deadline) throw;
+    }
+    // Each try itself waits a moment for the lock (FolderLockPatience).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+}
