@@ -28,6 +28,7 @@ class QTextEdit;
 class QToolBar;
 class QToolButton;
 class SoundPlayer;
+class TFindDlg;
 class TopSplitter;
 
 // What the main window takes from the system. The program passes the real ones
@@ -73,6 +74,7 @@ class TForm1 : public QMainWindow {
   QMenu *date, *tools, *help;
   QAction *by, *bm, *now, *fm, *fy, *N1, *sy;
   QAction *exhtml, *N3, *opt;
+  QAction* findnotes;  // Tools > "Find in Notes...", Ctrl+F, after "Options..."
   QAction* exical;  // Tools > "Export iCalendar...", after "Export HTML"
   QAction *cont, *N2, *about;
   QFrame* CoolBar1;
@@ -165,6 +167,13 @@ class TForm1 : public QMainWindow {
   void contClick();
   void aboutClick();
   void exicalClick();
+  void findnotesClick();
+
+  // The window that finds a note in any year; it stays open beside the calendar.
+  void FindInNotes();
+  TFindDlg* FindDlg() const { return findDlg_; }
+  // A day chosen in that window: selected as a click on a day selects it.
+  void SelectFoundDay(int day, int month, int year);
 
   void OpenOptionsDialog();
   void ShowHelpFinder();
@@ -201,4 +210,5 @@ class TForm1 : public QMainWindow {
   qreal bitmapRatio_ = 1;
   std::vector<QString> pendingErrors_;  // faults of the start-up, shown once the window is up
   bool destroyed_ = false;
+  TFindDlg* findDlg_ = nullptr;  // made at its first use
 };
