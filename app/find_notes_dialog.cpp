@@ -33,15 +33,8 @@ int CharactersBefore(const std::string& utf8, std::size_t bytes) {
   return static_cast<int>(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(bytes)).size());
 }
 
-FoundDaysModel::Row RowOf(const FoundNote& found) {
-  FoundDaysModel::Row row;
-  row.Date = QDate(found.Year, found.Month, found.Day);
-  row.DateText = DateText(found.Day, found.Month, found.Year);
-  row.Line = QString::fromStdString(found.Line);
-  row.MatchStart = CharactersBefore(found.Line, found.MatchStart);
-  row.MatchLength =
-      CharactersBefore(found.Line, found.MatchStart + found.MatchLength) - row.MatchStart;
-  return row;
+QString LineOf(const FoundNote& found) {
+  return QString::fromStdString(found.Line);
 }
 
 // Each day on two lines: the date in bold, then the note's line with the match marked
@@ -60,7 +53,8 @@ class FoundDayDelegate : public QStyledItemDelegate {
     initStyleOption(&base, index);
     base.text.clear();
     QStyle* style = option.widget != nullptr ? option.widget->style() : nullptr;
-    if (style != nullptr) style->drawControl(QStyle::CE_ItemViewItem, &base, painter, option.widget);
+    if (style != nullptr)
+      style->drawControl(QStyle::CE_ItemViewItem, &base, painter, option.widget);
 
     const bool selected = (option.state & QStyle::State_Selected) != 0;
     const QPalette::ColorRole textRole = selected ? QPalette::HighlightedText : QPalette::Text;
@@ -91,7 +85,8 @@ class FoundDayDelegate : public QStyledItemDelegate {
                           metrics.horizontalAdvance(match), lineHeight);
     painter->drawText(QRect(x, top, area.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
                       before);
-    painter->fillRect(matchRect, option.palette.color(selected ? QPalette::Base : QPalette::Highlight));
+    painter->fillRect(matchRect,
+                      option.palette.color(selected ? QPalette::Base : QPalette::Highlight));
     painter->setPen(option.palette.color(selected ? QPalette::Text : QPalette::HighlightedText));
     painter->drawText(matchRect, Qt::AlignLeft | Qt::AlignVCenter, match);
     painter->setPen(option.palette.color(textRole));
@@ -104,37 +99,41 @@ class FoundDayDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-int FoundDaysModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
 QVariant FoundDaysModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
-  const Row& row = rows_[static_cast<std::size_t>(index.row())];
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const FoundNote& found = result_->Found[static_cast<std::size_t>(index.row())];
+  const auto matchStart = [&] { return CharactersBefore(found.Line, found.MatchStart); };
+  const auto matchLength = [&] {
+    return CharactersBefore(found.Line, found.MatchStart + found.MatchLength) - matchStart();
+  };
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-      return row.DateText + QStringLiteral(": ") + row.Line;
+      return DateText(found.Day, found.Month, found.Year) + QStringLiteral(": ") + LineOf(found);
     case Qt::AccessibleDescriptionRole:
-      return QStringLiteral("Found: ") + row.Line.mid(row.MatchStart, row.MatchLength);
+      return QStringLiteral("Found: ") + LineOf(found).mid(matchStart(), matchLength());
     case DateRole:
-      return row.Date;
+      return QDate(found.Year, found.Month, found.Day);
     case DateTextRole:
-      return row.DateText;
+      return DateText(found.Day, found.Month, found.Year);
     case LineRole:
-      return row.Line;
+      return LineOf(found);
     case MatchStartRole:
-      return row.MatchStart;
+      return matchStart();
     case MatchLengthRole:
-      return row.MatchLength;
+      return matchLength();
     default:
       return {};
   }
 }
 
-void FoundDaysModel::Replace(std::vector<Row> rows) {
+int FoundDaysModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(result_->Found.size());
+}
+
+void FoundDaysModel::Replace(std::shared_ptr<const NoteSearchResult> result) {
   beginResetModel();
-  rows_ = std::move(rows);
+  result_ = std::move(result);
   endResetModel();
 }
 
@@ -188,8 +187,7 @@ TFindDlg::TFindDlg(QWidget* owner) : QDialog(owner), worker_(new QObject) {
 
   setTabOrder(Edit1, ListBox1);
   connect(Edit1, &QLineEdit::textChanged, this, &TFindDlg::Search);
-  connect(Edit1, &QLineEdit::returnPressed, this,
-          [this] { ChooseRow(ListBox1->currentIndex()); });
+  connect(Edit1, &QLineEdit::returnPressed, this, [this] { ChooseRow(ListBox1->currentIndex()); });
   connect(ListBox1, &QListView::activated, this, &TFindDlg::ChooseRow);
   Edit1->installEventFilter(this);
 
@@ -207,14 +205,10 @@ TFindDlg::~TFindDlg() {
 void TFindDlg::Search() {
   const int generation = ++*generation_;
   const std::string query = BytesOfText(Edit1->text());
-  if (query.empty()) {
-    ShowResult(generation, {});
-    return;
-  }
   // The selected year as the window holds it, which its file may not hold yet; a year
   // whose file could not be read holds nothing, and the search names that file instead.
   auto held = std::make_shared<HeldYearNotes>();
-  if (SelYear != 0 && SelYear != UnreadableNotesYear) {
+  if (!query.empty() && SelYear != 0 && SelYear != UnreadableNotesYear) {
     held->Year = SelYear;
     for (int k = 1; k <= 366; ++k)
       if (DayNotes[k].HasNote == 1) held->Texts[k] = DayNotes[k].Text;
@@ -223,24 +217,27 @@ void TFindDlg::Search() {
       worker_,
       [this, generation, query, held, current = generation_] {
         if (*current != generation) return;
-        std::optional<NoteSearchResult> result =
-            finder_.Find(query, *held, [&] { return *current != generation; });
-        if (!result) return;
-        auto shared = std::make_shared<NoteSearchResult>(std::move(*result));
+        const auto cancelled = [&] { return *current != generation; };
+        auto result = std::make_shared<NoteSearchResult>();
+        if (query.empty()) {
+          result->Unreadable = finder_.Keep(cancelled);
+        } else if (std::optional<NoteSearchResult> found = finder_.Find(query, *held, cancelled)) {
+          *result = std::move(*found);
+        }
+        if (cancelled()) return;
         QMetaObject::invokeMethod(
-            this, [this, generation, shared] { ShowResult(generation, *shared); },
+            this, [this, generation, result] { ShowResult(generation, result); },
             Qt::QueuedConnection);
       },
       Qt::QueuedConnection);
 }
 
-void TFindDlg::ShowResult(int generation, const NoteSearchResult& result) {
+void TFindDlg::ShowResult(int generation, std::shared_ptr<const NoteSearchResult> result) {
   if (generation != *generation_) return;
-  std::vector<FoundDaysModel::Row> rows;
-  rows.reserve(result.Found.size());
-  for (const FoundNote& found : result.Found) rows.push_back(RowOf(found));
-  const int count = static_cast<int>(rows.size());
-  Found->Replace(std::move(rows));
+  const int count = static_cast<int>(result->Found.size());
+  QStringList problems;
+  for (const std::string& text : result->Unreadable) problems << TextOfBytes(text);
+  Found->Replace(std::move(result));
   if (count > 0) ListBox1->setCurrentIndex(Found->index(0));
 
   if (Edit1->text().isEmpty())
@@ -251,10 +248,10 @@ void TFindDlg::ShowResult(int generation, const NoteSearchResult& result) {
     CountLabel->setText(QStringLiteral("1 day"));
   else
     CountLabel->setText(QStringLiteral("%1 days").arg(count));
-  ListBox1->setAccessibleDescription(CountLabel->text() + QStringLiteral(". ") + ListHelp);
+  ListBox1->setAccessibleDescription(CountLabel->text().isEmpty()
+                                         ? ListHelp
+                                         : CountLabel->text() + QStringLiteral(". ") + ListHelp);
 
-  QStringList problems;
-  for (const std::string& text : result.Unreadable) problems << TextOfBytes(text);
   ProblemLabel->setText(problems.join(QLatin1Char('\n')));
   ProblemLabel->setVisible(!problems.isEmpty());
   emit ResultsShown();

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QThread>
+#include <QVariant>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -17,7 +18,8 @@ class QLabel;
 class QLineEdit;
 class QListView;
 
-// The days found, as the list shows them and a screen reader reads them.
+// The days found, as the list shows them and a screen reader reads them. Rows are made
+// when they are shown, so that a text found on every day of a century lists at once.
 class FoundDaysModel : public QAbstractListModel {
   Q_OBJECT
  public:
@@ -28,19 +30,14 @@ class FoundDaysModel : public QAbstractListModel {
     MatchStartRole,           // where the match begins in LineRole
     MatchLengthRole,
   };
-  struct Row {
-    QDate Date;
-    QString DateText, Line;
-    int MatchStart = 0, MatchLength = 0;
-  };
 
   using QAbstractListModel::QAbstractListModel;
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
-  void Replace(std::vector<Row> rows);
+  void Replace(std::shared_ptr<const NoteSearchResult> result);
 
  private:
-  std::vector<Row> rows_;
+  std::shared_ptr<const NoteSearchResult> result_ = std::make_shared<NoteSearchResult>();
 };
 
 class TFindDlg : public QDialog {
@@ -56,7 +53,8 @@ class TFindDlg : public QDialog {
   QLabel* ProblemLabel;  // the notes files that could not be read, and why
   FoundDaysModel* Found;
 
-  // Searches again for the text as it stands, with the notes as they are now.
+  // Searches again for the text as it stands, with the notes as they are now. Without a
+  // text, the notes files are read ahead for the first key and the unreadable ones named.
   void Search();
 
  signals:
@@ -67,13 +65,13 @@ class TFindDlg : public QDialog {
 
  private:
   void ChooseRow(const QModelIndex& index);
-  void ShowResult(int generation, const NoteSearchResult& result);
+  void ShowResult(int generation, std::shared_ptr<const NoteSearchResult> result);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   // Searches run one after another on their own thread, so that typing never waits for
   // the disk; a newer text cancels the search of an older one.
   QThread thread_;
-  QObject* worker_;  // lives on thread_
+  QObject* worker_;    // lives on thread_
   NoteFinder finder_;  // used on thread_ only
   std::shared_ptr<std::atomic<int>> generation_ = std::make_shared<std::atomic<int>>(0);
 };

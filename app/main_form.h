@@ -75,7 +75,7 @@ class TForm1 : public QMainWindow {
   QAction *by, *bm, *now, *fm, *fy, *N1, *sy;
   QAction *exhtml, *N3, *opt;
   QAction* findnotes;  // Tools > "Find in Notes...", Ctrl+F, after "Options..."
-  QAction* exical;  // Tools > "Export iCalendar...", after "Export HTML"
+  QAction* exical;     // Tools > "Export iCalendar...", after "Export HTML"
   QAction *cont, *N2, *about;
   QFrame* CoolBar1;
   QToolBar* ToolBar1;

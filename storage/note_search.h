@@ -47,30 +47,39 @@ class NoteFinder {
  public:
   // Every day whose note holds the query (an empty query finds nothing). The days of
   // held.Year come from held, not from its file. cancelled, when given, is asked between
-  // files and now and then within one; once it says true the search gives up and returns
-  // no value.
+  // files; once it says true the search gives up and returns no value.
   std::optional<NoteSearchResult> Find(const std::string& query, const HeldYearNotes& held,
                                        const std::function<bool()>& cancelled = {});
+
+  // Reads and keeps every notes file that changed, so that the first search is as quick
+  // as the next ones (when the find window opens). Returns the files that could not be
+  // read, as Find does.
+  std::vector<std::string> Keep(const std::function<bool()>& cancelled = {});
 
   // Bytes of notes text that the finder keeps (the notes and their folded form).
   std::size_t KeptBytes() const;
 
  private:
-  struct Note {
-    int Slot;
-    std::string Text;    // UTF-8
-    std::string Folded;  // FoldForSearch of Text
-  };
-  struct Stamp {
-    std::uint64_t Device = 0, Inode = 0, Size = 0;
-    std::int64_t ModifiedNs = 0, ChangedNs = 0;
-    bool operator==(const Stamp&) const = default;
-  };
+  // The notes of one year, one after another, each ended by a NUL that no query holds,
+  // so that one pass over a year finds its matches.
   struct KeptYear {
     std::string Path;
-    Stamp FileStamp;
+    std::string Stamp;   // what a change of the file changes: inode, size, times
+    std::string Texts;   // UTF-8
+    std::string Folded;  // FoldForSearch of each text
+    struct Note {
+      int Slot;
+      std::uint32_t Text, Folded;  // where it begins in Texts and Folded
+    };
     std::vector<Note> Notes;  // DayIndex order
   };
+  static KeptYear YearOf(const std::array<std::string, 367>& texts);
+  // The kept notes of the year's file, read again when it changed; null when it cannot
+  // be read (the reason is added to unreadable) or is gone.
+  const KeptYear* Kept(int year, std::vector<std::string>& unreadable);
+  static void SearchYear(const KeptYear& kept, int year, const std::string& wanted,
+                         std::vector<FoundNote>& found);
+
   std::map<int, KeptYear> years_;
 };
 

@@ -41,34 +41,39 @@ const char* FoldOf(char32_t cp) {
   return it != std::end(FoldTable) && it->From == cp ? it->To : nullptr;
 }
 
+// What the character at utf8[i] folds to; its length in bytes in length.
+std::string_view FoldedCharacter(std::string_view utf8, std::size_t i, std::size_t& length) {
+  const char c = utf8[i];
+  if (static_cast<unsigned char>(c) < 0x80) {
+    length = 1;
+    static constexpr char Lower[] = "abcdefghijklmnopqrstuvwxyz";
+    return c >= 'A' && c <= 'Z' ? std::string_view(Lower + (c - 'A'), 1) : utf8.substr(i, 1);
+  }
+  const char32_t cp = Decode(utf8, i, length);
+  const char* to = cp < 0xC0 ? nullptr : FoldOf(cp);
+  return to != nullptr ? std::string_view(to) : utf8.substr(i, length);
+}
+
 }  // namespace
 
-std::string FoldForSearch(std::string_view utf8, std::vector<std::uint32_t>* origins) {
+std::string FoldForSearch(std::string_view utf8) {
   std::string folded;
   folded.reserve(utf8.size());
-  if (origins != nullptr) {
-    origins->clear();
-    origins->reserve(utf8.size() + 1);
-  }
-  auto add = [&](std::string_view part, std::size_t from) {
-    folded += part;
-    if (origins != nullptr) origins->insert(origins->end(), part.size(), static_cast<std::uint32_t>(from));
-  };
-  for (std::size_t i = 0; i < utf8.size();) {
-    const char c = utf8[i];
-    if (static_cast<unsigned char>(c) < 0x80) {
-      const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-      folded += lower;
-      if (origins != nullptr) origins->push_back(static_cast<std::uint32_t>(i));
-      ++i;
-      continue;
-    }
-    std::size_t length = 1;
-    const char32_t cp = Decode(utf8, i, length);
-    const char* to = cp < 0xC0 ? nullptr : FoldOf(cp);
-    add(to != nullptr ? std::string_view(to) : utf8.substr(i, length), i);
-    i += length;
-  }
-  if (origins != nullptr) origins->push_back(static_cast<std::uint32_t>(utf8.size()));
+  for (std::size_t i = 0, length = 0; i < utf8.size(); i += length)
+    folded += FoldedCharacter(utf8, i, length);
   return folded;
+}
+
+std::pair<std::size_t, std::size_t> OriginalSpan(std::string_view utf8, std::size_t foldedStart,
+                                                 std::size_t foldedLength) {
+  const std::size_t foldedEnd = foldedStart + foldedLength;
+  std::size_t start = utf8.size();
+  std::size_t folded = 0;  // bytes of the folded text before utf8[i]
+  for (std::size_t i = 0, length = 0; i < utf8.size(); i += length) {
+    folded += FoldedCharacter(utf8, i, length).size();
+    // folded is now the end of this character's part of the folded text.
+    if (start == utf8.size() && folded > foldedStart) start = i;
+    if (folded >= foldedEnd && start != utf8.size()) return {start, i + length};
+  }
+  return {start, utf8.size()};
 }

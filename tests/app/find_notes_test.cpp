@@ -55,10 +55,11 @@ class FindNotesTest : public QObject {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(fx->folder.Dir())) {
       const std::string name = entry.path().filename().string();
-      files[name] = entry.is_regular_file()
-                        ? fx->folder.Read(name) + "@" +
-                              std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count())
-                        : "folder";
+      files[name] =
+          entry.is_regular_file()
+              ? fx->folder.Read(name) + "@" +
+                    std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count())
+              : "folder";
     }
     return files;
   }
@@ -105,16 +106,19 @@ class FindNotesTest : public QObject {
                           QStringLiteral("Monday 1 February 1999: Caf\u00E9 with the dentist")}));
     QCOMPARE(dialog->CountLabel->text(), QStringLiteral("3 days"));
     const QModelIndex first = dialog->Found->index(0);
-    QCOMPARE(first.data(FoundDaysModel::LineRole).toString()
+    QCOMPARE(first.data(FoundDaysModel::LineRole)
+                 .toString()
                  .mid(first.data(FoundDaysModel::MatchStartRole).toInt(),
                       first.data(FoundDaysModel::MatchLengthRole).toInt()),
              QStringLiteral("DENTIST"));
     QVERIFY(dialog->ProblemLabel->isVisibleTo(dialog));
-    QVERIFY(dialog->ProblemLabel->text().contains(QString::fromStdString(fx->folder.File("Aq2030.dat"))));
+    QVERIFY(dialog->ProblemLabel->text().contains(
+        QString::fromStdString(fx->folder.File("Aq2030.dat"))));
 
     // Results are replaced as the text changes.
     Type(dialog, QStringLiteral("walk"));
-    QCOMPARE(Listed(dialog), QStringList({QStringLiteral("Thursday 1 January 2026: New Year's walk")}));
+    QCOMPARE(Listed(dialog),
+             QStringList({QStringLiteral("Thursday 1 January 2026: New Year's walk")}));
     QCOMPARE(dialog->CountLabel->text(), QStringLiteral("1 day"));
     Type(dialog, QStringLiteral("nowhere"));
     QVERIFY(Listed(dialog).isEmpty());
@@ -154,7 +158,8 @@ class FindNotesTest : public QObject {
 
     QTest::keyClick(dialog->Edit1, Qt::Key_Return);  // the first day listed
     QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(2024, 6, 12));
-    QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("Buy bread\nCall the DENTIST about the bill"));
+    QCOMPARE(form.Memo2->toPlainText(),
+             QStringLiteral("Buy bread\nCall the DENTIST about the bill"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Almaquin - Wednesday 12 June 2024"));
     QCOMPARE(fx->player.Played.size(), soundsBefore + 1);
     QCOMPARE(fx->player.Played.back(), std::string("cal.wav"));

@@ -31,8 +31,8 @@ class NoteSearchTest : public ::testing::Test {
     ExeDir = folder_.Dir();
     folder_.Write("Aq2024.dat",
                   "[0503]\r\n\tDentist at 10:30\r\n"
-                  "[1206]\r\n\tBuy bread\r\n\tCall Mrs M\xC3\xBCller about the roof\r\n"
-                  "[1507]\r\n\tStra\xC3\x9F" "enfest, \xC3\xA6sthetics\r\n"
+                  "[1206]\r\n\tBuy bread\r\n\tCall Mrs M\u00FCller about the roof\r\n"
+                  "[1507]\r\n\tStra\u00DFenfest, \u00E6sthetics\r\n"
                   "[2512]\r\n\tChristmas dinner with the FAMILY\r\n");
     // Windows-1252: é 0xE9, ë 0xEB, Š 0x8A.
     folder_.Write("Aq1999.dat",
@@ -41,7 +41,7 @@ class NoteSearchTest : public ::testing::Test {
     folder_.Write("Aq2023.dat", "[2902]\r\n\tDentist on a day that 2023 has not\r\n");
     for (const char* lookalike : {"Aq1582.dat", "Aq10000.dat", "aq2001.dat", "Aq2001.dat.bak",
                                   "Aq2001.txt", "XAq2001.dat", "Aq20O1.dat"})
-      folder_.Write(lookalike, "[0101]\r\n\tDentist, caf\xC3\xA9, FAMILY, M\xC3\xBCller\r\n");
+      folder_.Write(lookalike, "[0101]\r\n\tDentist, caf\u00E9, FAMILY, M\u00FCller\r\n");
     fs::create_directory(folder_.File("Aq2030.dat"));
   }
   void TearDown() override { ResetEngine(); }
@@ -74,33 +74,43 @@ TEST_F(NoteSearchTest, FindsEveryDayWhoseNoteHoldsTheTextNewestFirst) {
     std::vector<std::string> rows;
   } cases[] = {
       {"a word in the middle of a note", "at 10", {"2024-3-5|Dentist at 10:30|at 10"}},
-      {"a word on the second line", "about the",
-       {"2024-6-12|Call Mrs M\xC3\xBCller about the roof|about the"}},
-      {"mixed case in query and note", "fAmIlY",
+      {"a word on the second line",
+       "about the",
+       {"2024-6-12|Call Mrs M\u00FCller about the roof|about the"}},
+      {"mixed case in query and note",
+       "fAmIlY",
        {"2024-12-25|Christmas dinner with the FAMILY|FAMILY"}},
-      {"an accented query finds the plain word", "d\xC3\xA8nt\xC3\xADst",
+      {"an accented query finds the plain word",
+       "d\u00E8nt\u00EDst",
        {"2024-3-5|Dentist at 10:30|Dentist"}},
-      {"a plain query finds the accented word of a UTF-8 file", "muller",
-       {"2024-6-12|Call Mrs M\xC3\xBCller about the roof|M\xC3\xBCller"}},
-      {"an upper-case accented query", "M\xC3\x9CLLER",
-       {"2024-6-12|Call Mrs M\xC3\xBCller about the roof|M\xC3\xBCller"}},
-      {"a Windows-1252 file is read as such and shown in UTF-8", "cafe",
-       {"1999-2-1|Caf\xC3\xA9 with Zo\xC3\xAB|Caf\xC3\xA9"}},
-      {"a Windows-1252 letter outside Latin-1", "SKODA",
-       {"1999-9-14|R\xC3\xA9sum\xC3\xA9 sent to \xC5\xA0koda|\xC5\xA0koda"}},
-      {"sharp s and ligatures", "strassenfest, aesth",
-       {"2024-7-15|Stra\xC3\x9F" "enfest, \xC3\xA6sthetics|Stra\xC3\x9F" "enfest, \xC3\xA6sth"}},
-      {"a match that ends inside a folded letter marks the whole letter", "stras",
-       {"2024-7-15|Stra\xC3\x9F" "enfest, \xC3\xA6sthetics|Stra\xC3\x9F"}},
-      {"newest first across files", "with",
+      {"a plain query finds the accented word of a UTF-8 file",
+       "muller",
+       {"2024-6-12|Call Mrs M\u00FCller about the roof|M\u00FCller"}},
+      {"an upper-case accented query",
+       "M\u00DCLLER",
+       {"2024-6-12|Call Mrs M\u00FCller about the roof|M\u00FCller"}},
+      {"a Windows-1252 file is read as such and shown in UTF-8",
+       "cafe",
+       {"1999-2-1|Caf\u00E9 with Zo\u00EB|Caf\u00E9"}},
+      {"a Windows-1252 letter outside Latin-1",
+       "SKODA",
+       {"1999-9-14|R\u00E9sum\u00E9 sent to \u0160koda|\u0160koda"}},
+      {"sharp s and ligatures",
+       "strassenfest, aesth",
+       {"2024-7-15|Stra\u00DFenfest, \u00E6sthetics|Stra\u00DFenfest, \u00E6sth"}},
+      {"a match that ends inside a folded letter marks the whole letter",
+       "stras",
+       {"2024-7-15|Stra\u00DFenfest, \u00E6sthetics|Stra\u00DF"}},
+      {"newest first across files",
+       "with",
        {"2024-12-25|Christmas dinner with the FAMILY|with",
-        "1999-2-1|Caf\xC3\xA9 with Zo\xC3\xAB|with"}},
-      {"newest first within a file", "t",
+        "1999-2-1|Caf\u00E9 with Zo\u00EB|with"}},
+      {"newest first within a file",
+       "t",
        {"2024-12-25|Christmas dinner with the FAMILY|t",
-        "2024-7-15|Stra\xC3\x9F" "enfest, \xC3\xA6sthetics|t",
-        "2024-6-12|Call Mrs M\xC3\xBCller about the roof|t", "2024-3-5|Dentist at 10:30|t",
-        "1999-9-14|R\xC3\xA9sum\xC3\xA9 sent to \xC5\xA0koda|t",
-        "1999-2-1|Caf\xC3\xA9 with Zo\xC3\xAB|t"}},
+        "2024-7-15|Stra\u00DFenfest, \u00E6sthetics|t",
+        "2024-6-12|Call Mrs M\u00FCller about the roof|t", "2024-3-5|Dentist at 10:30|t",
+        "1999-9-14|R\u00E9sum\u00E9 sent to \u0160koda|t", "1999-2-1|Caf\u00E9 with Zo\u00EB|t"}},
       {"no match", "dentists", {}},
       {"an empty query finds nothing", "", {}},
   };
@@ -145,8 +155,8 @@ TEST_F(NoteSearchTest, TheHeldYearReplacesItsFileAndAddsAYearWithoutOne) {
   EXPECT_EQ(Rows(result),
             std::vector<std::string>{"2024-1-6|Dentist moved, not saved to disk yet|Dentist"});
   EXPECT_EQ(Rows(Find("cafe", held)),
-            (std::vector<std::string>{"2024-2-1|Caf\xC3\xA9 in Windows-1252 held in memory|Caf\xC3\xA9",
-                                      "1999-2-1|Caf\xC3\xA9 with Zo\xC3\xAB|Caf\xC3\xA9"}));
+            (std::vector<std::string>{"2024-2-1|Caf\u00E9 in Windows-1252 held in memory|Caf\u00E9",
+                                      "1999-2-1|Caf\u00E9 with Zo\u00EB|Caf\u00E9"}));
   held.Year = 2040;  // no file yet
   EXPECT_EQ(Rows(Find("moved", held)),
             std::vector<std::string>{"2040-1-6|Dentist moved, not saved to disk yet|moved"});
@@ -163,7 +173,7 @@ TEST_F(NoteSearchTest, AFileChangedOrRemovedAfterASearchIsReadAgain) {
   // Rewritten in place, with another length.
   folder_.Write("Aq1999.dat", "[0102]\r\n\tRoot beer\r\n");
   EXPECT_EQ(Rows(Find("root")),
-            (std::vector<std::string>{"2024-6-12|Call Mrs M\xC3\xBCller about the ROOT|ROOT",
+            (std::vector<std::string>{"2024-6-12|Call Mrs M\u00FCller about the ROOT|ROOT",
                                       "1999-2-1|Root beer|Root"}));
   fs::remove(folder_.File("Aq2024.dat"));
   EXPECT_EQ(Rows(Find("root")), std::vector<std::string>{"1999-2-1|Root beer|Root"});
@@ -177,7 +187,8 @@ TEST_F(NoteSearchTest, ASearchChangesNoFileOfTheFolder) {
       ::lstat(entry.path().c_str(), &st);
       files[entry.path().filename().string()] =
           std::to_string(st.st_ino) + " " + std::to_string(st.st_mtim.tv_nsec) + " " +
-          std::to_string(st.st_mode) + " " + (entry.is_regular_file() ? folder_.Read(entry.path().filename().string()) : "");
+          std::to_string(st.st_mode) + " " +
+          (entry.is_regular_file() ? folder_.Read(entry.path().filename().string()) : "");
     }
     return files;
   };
@@ -204,10 +215,10 @@ TEST(NotesFileName, OnlyTheNamesOfTheYearsOfTheCalendar) {
     bool accepted;
     int year;
   } rows[] = {
-      {"Aq1583.dat", true, 1583}, {"Aq9999.dat", true, 9999},  {"Aq2024.dat", true, 2024},
-      {"Aq1582.dat", false, 0},   {"Aq0999.dat", false, 0},    {"Aq10000.dat", false, 0},
-      {"aq2024.dat", false, 0},   {"Aq2024.DAT", false, 0},    {"Aq2024.dat~", false, 0},
-      {"Aq+024.dat", false, 0},   {"Aq 2024.dat", false, 0},   {"Aq2024xdat", false, 0},
+      {"Aq1583.dat", true, 1583}, {"Aq9999.dat", true, 9999}, {"Aq2024.dat", true, 2024},
+      {"Aq1582.dat", false, 0},   {"Aq0999.dat", false, 0},   {"Aq10000.dat", false, 0},
+      {"aq2024.dat", false, 0},   {"Aq2024.DAT", false, 0},   {"Aq2024.dat~", false, 0},
+      {"Aq+024.dat", false, 0},   {"Aq 2024.dat", false, 0},  {"Aq2024xdat", false, 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -223,18 +234,18 @@ TEST(FoldForSearch, FoldsCaseAndAccentsOfLettersOnly) {
     std::string text, folded;
   } rows[] = {
       {"ASCII case", "Dentist AT 10:30!", "dentist at 10:30!"},
-      {"Latin-1 letters", "\xC3\x80\xC3\xA9\xC3\x8E\xC3\xB5\xC3\x9C\xC3\xBF\xC3\x87",
-       "aeiouyc"},
-      {"letters of Windows-1252 beyond Latin-1", "\xC5\xA0\xC5\xBD\xC5\xB8\xC5\x92",
-       "szyoe"},
-      {"Latin Extended-A and Additional", "\xC4\x8C\xC5\x91\xC5\x81\xE1\xBB\x87", "cole"},
-      {"Greek case and tonos", "\xCE\x86\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1",
-       "\xCE\xB1\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1"},
-      {"Cyrillic case only, its own letters kept", "\xD0\x99\xD0\x81\xD0\xB9",
-       "\xD0\xB9\xD1\x91\xD0\xB9"},
-      {"signs and marks that are no letters stay", "\xC2\xB0\xC2\xA7\xE2\x80\xA2\xC3\x97",
-       "\xC2\xB0\xC2\xA7\xE2\x80\xA2\xC3\x97"},
-      {"bytes that are not UTF-8 stay", "a\xE9\xFF" "B", "a\xE9\xFF" "b"},
+      {"Latin-1 letters", "\u00C0\u00E9\u00CE\u00F5\u00DC\u00FF\u00C7", "aeiouyc"},
+      {"letters of Windows-1252 beyond Latin-1", "\u0160\u017D\u0178\u0152", "szyoe"},
+      {"Latin Extended-A and Additional", "\u010C\u0151\u0141\u1EC7", "cole"},
+      {"Greek case and tonos", "\u0386\u03B8\u03AE\u03BD\u03B1", "\u03B1\u03B8\u03B7\u03BD\u03B1"},
+      {"Cyrillic case only, its own letters kept", "\u0419\u0401\u0439", "\u0439\u0451\u0439"},
+      {"signs and marks that are no letters stay", "\u00B0\u00A7\u2022\u00D7",
+       "\u00B0\u00A7\u2022\u00D7"},
+      {"bytes that are not UTF-8 stay",
+       "a\xE9\xFF"
+       "B",
+       "a\xE9\xFF"
+       "b"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -242,11 +253,26 @@ TEST(FoldForSearch, FoldsCaseAndAccentsOfLettersOnly) {
   }
 }
 
-TEST(FoldForSearch, EveryFoldedByteLeadsBackToItsCharacter) {
-  std::vector<std::uint32_t> origins;
-  const std::string text = "a\xC3\x9F" "B\xC3\xA6";  // a ß B æ
-  EXPECT_EQ(FoldForSearch(text, &origins), "assbae");
-  EXPECT_EQ(origins, (std::vector<std::uint32_t>{0, 1, 1, 3, 4, 4, 6}));
+TEST(OriginalSpan, ASpanOfTheFoldedTextLeadsBackToWholeCharacters) {
+  const std::string text = "a\u00DFB\u00E6c";  // a ß B æ c: folded "assbaec"
+  ASSERT_EQ(FoldForSearch(text), "assbaec");
+  const struct {
+    const char* name;
+    std::size_t start, length, originalStart, originalEnd;
+  } rows[] = {
+      {"an ASCII letter", 0, 1, 0, 1},
+      {"both letters of a sharp s", 1, 2, 1, 3},
+      {"the first s of a sharp s takes it whole", 1, 1, 1, 3},
+      {"the second s of a sharp s takes it whole", 2, 1, 1, 3},
+      {"from inside one folded letter into another", 2, 3, 1, 6},
+      {"upper case folded to lower", 3, 1, 3, 4},
+      {"the last letter", 6, 1, 6, 7},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(OriginalSpan(text, row.start, row.length),
+              std::make_pair(row.originalStart, row.originalEnd));
+  }
 }
 
 }  // namespace
