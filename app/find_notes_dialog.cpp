@@ -263,6 +263,12 @@ void TFindDlg::ChooseRow(const QModelIndex& index) {
   emit DayChosen(date.day(), date.month(), date.year());
 }
 
+void TFindDlg::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  ++*generation_;  // nothing more to show
+  QMetaObject::invokeMethod(worker_, [this] { finder_ = NoteFinder(); }, Qt::QueuedConnection);
+}
+
 bool TFindDlg::eventFilter(QObject* watched, QEvent* event) {
   // From the text to the list with the arrow keys, as in a search box of any browser.
   if (watched == Edit1 && event->type() == QEvent::KeyPress) {

@@ -67,6 +67,8 @@ class TFindDlg : public QDialog {
   void ChooseRow(const QModelIndex& index);
   void ShowResult(int generation, std::shared_ptr<const NoteSearchResult> result);
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A closed window gives back the notes it kept; opening it again reads them afresh.
+  void hideEvent(QHideEvent* event) override;
 
   // Searches run one after another on their own thread, so that typing never waits for
   // the disk; a newer text cancels the search of an older one.

@@ -223,7 +223,7 @@ class MainFormTest : public QObject {
     QTest::newRow("tools") << "tools"
                            << "&Tools"
                            << QStringList{"exhtml=&Export HTML", "exical=Export &iCalendar...",
-                                          "N3=-", "opt=&Options..."};
+                                          "N3=-", "opt=&Options...", "findnotes=&Find in Notes..."};
     QTest::newRow("help") << "help"
                           << "&Help" << QStringList{"cont=&Contents", "N2=-", "about=&About..."};
   }
@@ -239,7 +239,8 @@ class MainFormTest : public QObject {
     QStringList seen;
     for (QAction* action : m->actions()) {
       seen << action->objectName() + '=' + (action->isSeparator() ? "-" : action->text());
-      QVERIFY(action->shortcut().isEmpty());
+      // Finding a note is the one command with a shortcut, Ctrl+F as in every program.
+      if (action->objectName() != QLatin1String("findnotes")) QVERIFY(action->shortcut().isEmpty());
     }
     QCOMPARE(seen, items);
     QCOMPARE(form.MainMenu1->actions().size(), 3);
