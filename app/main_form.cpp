@@ -182,6 +182,9 @@ void TForm1::CreateMenus() {
   exical = item(tools, "exical", QStringLiteral("Export &iCalendar..."), &TForm1::exicalClick);
   N3 = separator(tools, "N3");
   opt = item(tools, "opt", QStringLiteral("&Options..."), &TForm1::optClick);
+  findnotes =
+      item(tools, "findnotes", QStringLiteral("&Find in Notes..."), &TForm1::findnotesClick);
+  findnotes->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
 
   help = menu("help", QStringLiteral("&Help"));
   cont = item(help, "cont", QStringLiteral("&Contents"), &TForm1::contClick);

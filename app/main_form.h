@@ -28,6 +28,7 @@ class QTextEdit;
 class QToolBar;
 class QToolButton;
 class SoundPlayer;
+class TFindDlg;
 class TopSplitter;
 
 // What the main window takes from the system. The program passes the real ones
@@ -76,7 +77,8 @@ class TForm1 : public QMainWindow {
   QAction *by, *bm, *now, *fm, *fy, *N1, *sy;
   QAction *N4, *quit;  // Date > "Quit" (Ctrl+Q), after the other Date items
   QAction *exhtml, *N3, *opt;
-  QAction* exical;  // Tools > "Export iCalendar...", after "Export HTML"
+  QAction* findnotes;  // Tools > "Find in Notes...", Ctrl+F, after "Options..."
+  QAction* exical;     // Tools > "Export iCalendar...", after "Export HTML"
   QAction *cont, *N2, *about;
   QFrame* CoolBar1;
   QToolBar* ToolBar1;
@@ -173,6 +175,13 @@ class TForm1 : public QMainWindow {
   void aboutClick();
   void exicalClick();
   void quitClick();
+  void findnotesClick();
+
+  // The window that finds a note in any year; it stays open beside the calendar.
+  void FindInNotes();
+  TFindDlg* FindDlg() const { return findDlg_; }
+  // A day chosen in that window: selected as a click on a day selects it.
+  void SelectFoundDay(int day, int month, int year);
 
   void OpenOptionsDialog();
   void ShowHelpFinder();
@@ -213,6 +222,7 @@ class TForm1 : public QMainWindow {
   // is selected.
   std::vector<QString> announcedDays_;
   int announcedDay_ = 0;
+  TFindDlg* findDlg_ = nullptr;  // made at its first use
 };
 
 // The selected month's day as a screen reader says it: weekday, date, recurring days,

@@ -228,7 +228,7 @@ class MainFormTest : public QObject {
     QTest::newRow("tools") << "tools"
                            << "&Tools"
                            << QStringList{"exhtml=&Export HTML", "exical=Export &iCalendar...",
-                                          "N3=-", "opt=&Options..."};
+                                          "N3=-", "opt=&Options...", "findnotes=&Find in Notes..."};
     QTest::newRow("help") << "help"
                           << "&Help" << QStringList{"cont=&Contents", "N2=-", "about=&About..."};
   }
@@ -245,9 +245,10 @@ class MainFormTest : public QObject {
     for (QAction* action : m->actions()) {
       seen << action->objectName() + '=' + (action->isSeparator() ? "-" : action->text());
       // Only the items added after the designed ones have a shortcut.
-      QCOMPARE(action->shortcut(), action->objectName() == QLatin1String("quit")
-                                       ? QKeySequence(Qt::CTRL | Qt::Key_Q)
-                                       : QKeySequence());
+      const QString name = action->objectName();
+      QCOMPARE(action->shortcut(), name == QLatin1String("quit")        ? QKeySequence(Qt::CTRL | Qt::Key_Q)
+                                   : name == QLatin1String("findnotes") ? QKeySequence(Qt::CTRL | Qt::Key_F)
+                                                                        : QKeySequence());
     }
     QCOMPARE(seen, items);
     QCOMPARE(form.MainMenu1->actions().size(), 3);
