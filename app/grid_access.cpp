@@ -122,16 +122,17 @@ void TForm1::SetUpKeyboardAndAccessibility() {
 }
 
 QString TForm1::SelectedDayText() const {
-  if (SelYear == 0) return QString();
+  if (Selection.SelYear == 0) return QString();
   QStringList facts;
-  facts << TextOfBytes(std::string(DayNames[YearDays[SelIndex].Weekday]) + " " +
-                       std::to_string(SelDay) + " " + std::string(MonthNames[SelMonth]) + " " +
-                       std::to_string(SelYear));
-  for (const std::string& name : DayNameList(SelIndex))
+  facts << TextOfBytes(std::string(DayNames[Selection.YearDays[Selection.SelIndex].Weekday]) + " " +
+                       std::to_string(Selection.SelDay) + " " +
+                       std::string(MonthNames[Selection.SelMonth]) + " " +
+                       std::to_string(Selection.SelYear));
+  for (const std::string& name : DayNameList(Selection.SelIndex))
     if (!name.empty()) facts << TextOfBytes(name);
-  if (IsRedDay(SelIndex)) facts << QStringLiteral("holiday");
-  if (DayNotes[SelIndex].HasNote == 1) facts << QStringLiteral("note");
-  facts << QString::fromLatin1(MoonStageNames[MoonPhaseTable[SelDay] & 7]);
+  if (IsRedDay(Selection.SelIndex)) facts << QStringLiteral("holiday");
+  if (DayNotes[Selection.SelIndex].HasNote == 1) facts << QStringLiteral("note");
+  facts << QString::fromLatin1(MoonStageNames[Selection.MoonPhaseTable[Selection.SelDay] & 7]);
   return facts.join(QStringLiteral(", "));
 }
 

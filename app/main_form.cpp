@@ -346,19 +346,19 @@ void TForm1::FormCreate() {
     pendingErrors_.push_back(TextOfBytes(error.what()));
   }
   RemoveLeftoverSaves();  // of earlier runs that were killed in the middle of a save
-  TodayDay = env_.Today.day();
-  TodayMonth = env_.Today.month();
-  TodayYear = env_.Today.year();
-  TodayIndex = DayIndexOf(TodayDay, TodayMonth);
-  if (TodayMonth == 12) {
+  Selection.TodayDay = env_.Today.day();
+  Selection.TodayMonth = env_.Today.month();
+  Selection.TodayYear = env_.Today.year();
+  Selection.TodayIndex = DayIndexOf(Selection.TodayDay, Selection.TodayMonth);
+  if (Selection.TodayMonth == 12) {
     try {
-      LoadNextYearFirstWeek(TodayYear);
+      LoadNextYearFirstWeek(Selection.TodayYear);
     } catch (const FileError& error) {
       pendingErrors_.push_back(TextOfBytes(error.what()));
     }
   }
   try {
-    SelectDate(TodayDay, TodayMonth, TodayYear);
+    SelectDate(Selection.TodayDay, Selection.TodayMonth, Selection.TodayYear);
   } catch (const FileError& error) {
     pendingErrors_.push_back(TextOfBytes(error.what()));
   }
@@ -397,10 +397,11 @@ void TForm1::FormDestroy() {
     ShutdownEngine();
   } catch (const FileError& error) {
     // The window is going away: the box stands on its own.
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
-                    TextOfBytes(error.what()) +
-                        QStringLiteral("\n\nThe unsaved notes of %1 are lost.").arg(SelYear),
-                    QMessageBox::Ok);
+    QMessageBox box(
+        QMessageBox::Critical, QStringLiteral("Error"),
+        TextOfBytes(error.what()) +
+            QStringLiteral("\n\nThe unsaved notes of %1 are lost.").arg(Selection.SelYear),
+        QMessageBox::Ok);
     FitTitle(box);
     box.exec();
   }

@@ -37,7 +37,7 @@ void LastSave() {
   if (!LastSaveArmed) return;
   LastSaveArmed = false;
   try {
-    SaveYearNotes(SelYear);
+    SaveYearNotes(Selection.SelYear);
   } catch (const FileError&) {
   }
 }

@@ -236,9 +236,10 @@ SunTexts SunTextsOf(SunEvents events, int dstActive) {
 }
 
 void UpdateSunTexts() {
-  const SunEvents events = ComputeSunriseSunset(Settings.Latitude, Settings.Longitude,
-                                                Settings.HoursToGmt, SelDay, SelMonth, SelYear);
-  SunTexts texts = SunTextsOf(events, DstActive);
-  SunriseText = std::move(texts.Sunrise);
-  SunsetText = std::move(texts.Sunset);
+  const SunEvents events =
+      ComputeSunriseSunset(Settings.Latitude, Settings.Longitude, Settings.HoursToGmt,
+                           Selection.SelDay, Selection.SelMonth, Selection.SelYear);
+  SunTexts texts = SunTextsOf(events, Selection.DstActive);
+  Selection.SunriseText = std::move(texts.Sunrise);
+  Selection.SunsetText = std::move(texts.Sunset);
 }

@@ -35,8 +35,8 @@ void AddMonth(std::vector<DayEvent>& events, int year, int month, const ExportCo
               const std::array<NoteStct, 367>& notes) {
   std::vector<PrincipalPhase> phases;
   if (content.MoonPhases) phases = PrincipalPhasesOfMonth(year, month);
-  for (int d = 1; d <= MonthDays; ++d) {
-    const int k = MonthFirstIndex + d - 1;
+  for (int d = 1; d <= Selection.MonthDays; ++d) {
+    const int k = Selection.MonthFirstIndex + d - 1;
     if (content.RecurringDays) {
       const bool red = IsRedDay(k);
       for (const std::string& name : DayNameList(k)) {
@@ -85,7 +85,7 @@ std::string SpanProblem(int fromYear, int toYear) {
 std::vector<DayEvent> CollectDayEvents(int fromYear, int toYear, const ExportContent& content) {
   std::vector<DayEvent> events;
   if (!SpanProblem(fromYear, toYear).empty()) return events;
-  const int selectedYear = SelYear;
+  const int selectedYear = Selection.SelYear;
   SelectionKeeper keeper;
   for (int year = fromYear; year <= toYear; ++year) {
     std::array<NoteStct, 367> notes;

@@ -77,10 +77,6 @@ void SaveYearNotes(int year);
 // user once; empty when none. Taking it clears it.
 std::string TakeMergedNotesFile();
 
-// Program end: saves the selected year and releases MoveableList. Throws FileError when
-// the save fails, after MoveableList is released.
-void ShutdownEngine();
-
 // Copies the notes of the seven days after today into UpcomingNotes 1..7; today's year
 // must be loaded (after the first SelectDate, also when it threw FileError).
 void FillUpcomingNotes();

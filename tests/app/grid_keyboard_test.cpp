@@ -97,7 +97,7 @@ class GridKeyboardTest : public QObject {
     QVERIFY(form.PaintBox1->hasFocus());
     fx->player.Played.clear();
     QTest::keyClick(form.PaintBox1, Qt::Key(key), control ? Qt::ControlModifier : Qt::NoModifier);
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), selected);
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), selected);
     QCOMPARE(form.windowTitle(),
              QStringLiteral("Almaquin - ") +
                  QLocale::c().toString(selected, QStringLiteral("dddd d MMMM yyyy")));
@@ -108,9 +108,9 @@ class GridKeyboardTest : public QObject {
     TForm1& form = StartShown(QDate(1999, 8, 21));
     QTest::keyClick(form.PaintBox1, Qt::Key_PageDown);
     QTest::keyClick(form.PaintBox1, Qt::Key_Right);
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(1999, 9, 2));
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), QDate(1999, 9, 2));
     QTest::keyClick(form.PaintBox1, Qt::Key_Home);
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(1999, 8, 21));
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), QDate(1999, 8, 21));
   }
 
   void enterGoesToTheNoteAndEscBack() {
@@ -126,7 +126,7 @@ class GridKeyboardTest : public QObject {
     QTest::keyClick(form.PaintBox1, Qt::Key_Tab);
     QVERIFY(form.SpeedButton1->hasFocus());
     QTest::keyClick(form.SpeedButton1, Qt::Key_Space);
-    QCOMPARE(QString::fromStdString(DayNotes[SelIndex].Text), QStringLiteral("tea"));
+    QCOMPARE(QString::fromStdString(DayNotes[Selection.SelIndex].Text), QStringLiteral("tea"));
     // Without the buttons, Tab leads from the grid to the note.
     form.PaintBox1->setFocus();
     QTest::keyClick(form.PaintBox1, Qt::Key_Tab);

@@ -9,7 +9,8 @@ namespace {
 
 std::vector<int> TableOf(int year, int month, int days) {
   ComputeMoonPhases(year, month);
-  return std::vector<int>(MoonPhaseTable.begin() + 1, MoonPhaseTable.begin() + 1 + days);
+  return std::vector<int>(Selection.MoonPhaseTable.begin() + 1,
+                          Selection.MoonPhaseTable.begin() + 1 + days);
 }
 
 bool IsPrincipal(int code) {
@@ -144,11 +145,11 @@ TEST(MoonPhases, SelectMonthFillsTheTableAndADayChangeKeepsIt) {
   ResetEngine();
   ExeDir = folder.Dir();
   SelectDate(21, 8, 1999);
-  EXPECT_EQ(MoonPhaseTable[26], 4);
-  MoonPhaseTable[26] = -1;  // a marker: only a month change may rebuild the table
+  EXPECT_EQ(Selection.MoonPhaseTable[26], 4);
+  Selection.MoonPhaseTable[26] = -1;  // a marker: only a month change may rebuild the table
   SelectDate(22, 8, 1999);
-  EXPECT_EQ(MoonPhaseTable[26], -1);
+  EXPECT_EQ(Selection.MoonPhaseTable[26], -1);
   SelectDate(22, 1, 2000);
-  EXPECT_EQ(MoonPhaseTable[21], 4);
+  EXPECT_EQ(Selection.MoonPhaseTable[21], 4);
   ResetEngine();
 }
