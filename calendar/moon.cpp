@@ -115,7 +115,9 @@ double TruePhase(int k, double f) {
          - 0.0003 * SinDeg(2 * M + Mp);
     // clang-format on
   }
-  // Kept for every phase, new and full moons included: the tables were computed so.
+  // Meeus adds this correction for the quarters only; this calendar has always added it
+  // for every phase, new and full moons included, and the days it marks (and the files
+  // exported from it) follow from that, so it stays.
   if (f < 0.5) {
     J += 0.0028 - 0.0004 * CosDeg(M) + 0.0003 * CosDeg(Mp);
   } else {

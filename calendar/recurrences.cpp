@@ -8,8 +8,10 @@
 #include "year_tables.h"
 
 EasterDay EasterDate(int year) {
-  // Gauss's computus for the Gregorian calendar. Step 5 folds its two classical
-  // exceptions (26 April -> 19 April, and 25 April -> 18 April when a > 10) into d.
+  // Gauss's computus for the Gregorian calendar (C. F. Gauss, "Berechnung des
+  // Osterfestes", 1800, with his later correction of p). The line that lowers d folds its
+  // two classical exceptions (26 April -> 19 April, and 25 April -> 18 April when a > 10)
+  // into d.
   const int a = year % 19;
   const int k = year / 100;
   const int q = k / 4;
