@@ -181,7 +181,7 @@ class DayPanelTest : public QObject {
     Select(form, QDate(1999, 8, 14));
     form.Memo2->setPlainText(QStringLiteral("again"));
     form.SpeedButton1->click();
-    QTest::qWait(30);
+    RunQueuedEvents();
     QCOMPARE(watcher.Seen.size(), size_t{1});
   }
 

@@ -56,7 +56,7 @@ class MainFormTest : public QObject {
 
     ModalWatcher watcher;
     form.show();
-    QTest::qWait(50);
+    RunQueuedEvents();
     QVERIFY(form.isVisible());
     QVERIFY(watcher.Seen.empty());
   }
@@ -443,7 +443,7 @@ class MainFormTest : public QObject {
     std::filesystem::create_directory(fx->folder.File("Aq2025.dat"));
     ModalWatcher watcher;
     TForm1& form = fx->Start(QDate(2025, 6, 15));
-    QTest::qWait(50);
+    RunQueuedEvents();
     QVERIFY(watcher.Seen.empty());
     form.show();
     QTRY_COMPARE(watcher.Seen.size(), size_t{2});
@@ -470,7 +470,7 @@ class MainFormTest : public QObject {
     QVERIFY(form.Memo2->isReadOnly());
     form.hide();
     form.show();
-    QTest::qWait(50);
+    RunQueuedEvents();
     QCOMPARE(watcher.Seen.size(), size_t{3});
   }
 };
