@@ -44,35 +44,35 @@ const std::array<QString, 8> ReminderHeadings = {
 };
 
 void TForm1::RefreshDayPanels() {
-  Image4->setPixmap(ImageList3[MoonPhaseTable[SelDay]]);
+  Image4->setPixmap(ImageList3[Selection.MoonPhaseTable[Selection.SelDay]]);
 
-  QPixmap saving(ImageList5[DstActive].size());
-  saving.setDevicePixelRatio(ImageList5[DstActive].devicePixelRatio());
+  QPixmap saving(ImageList5[Selection.DstActive].size());
+  saving.setDevicePixelRatio(ImageList5[Selection.DstActive].devicePixelRatio());
   saving.fill(palette().color(QPalette::Button));
   {
     QPainter painter(&saving);
-    painter.drawPixmap(0, 0, ImageList5[DstActive]);
+    painter.drawPixmap(0, 0, ImageList5[Selection.DstActive]);
   }
   Image3->setPixmap(saving);
-  Panel3->setToolTip(DstActive == 1 ? QStringLiteral("Daylight Saving: On")
-                                    : QStringLiteral("Daylight Saving: Off"));
+  Panel3->setToolTip(Selection.DstActive == 1 ? QStringLiteral("Daylight Saving: On")
+                                              : QStringLiteral("Daylight Saving: Off"));
 
-  setWindowTitle(TextOfBytes(WindowCaption));
-  Label1->setText(TextOfBytes(SunriseText));
-  Label2->setText(TextOfBytes(SunsetText));
+  setWindowTitle(TextOfBytes(Selection.WindowCaption));
+  Label1->setText(TextOfBytes(Selection.SunriseText));
+  Label2->setText(TextOfBytes(Selection.SunsetText));
 
-  SetTextColor(Memo3, IsRedDay(SelIndex) ? QColor(255, 0, 0) : QColor(Qt::black));
+  SetTextColor(Memo3, IsRedDay(Selection.SelIndex) ? QColor(255, 0, 0) : QColor(Qt::black));
   QStringList names;
-  for (const std::string& name : DayNameList(SelIndex)) names << TextOfBytes(name);
+  for (const std::string& name : DayNameList(Selection.SelIndex)) names << TextOfBytes(name);
   Memo3->setPlainText(names.join(QLatin1Char('\n')));
 
   NoteClean = false;
   MarkNoteClean();
-  ShowNoteText(DayNotes[SelIndex].Text);
+  ShowNoteText(DayNotes[Selection.SelIndex].Text);
   NoteClean = true;
   // A year whose notes file could not be read keeps no notes: nothing typed would last.
   // The editor says so where the note would stand, greyed like a control that is off.
-  const bool unreadable = SelYear != 0 && SelYear == UnreadableNotesYear;
+  const bool unreadable = Selection.SelYear != 0 && Selection.SelYear == UnreadableNotesYear;
   Memo2->setReadOnly(unreadable);
   QPalette palette = Memo2->palette();
   palette.setColor(QPalette::Base, unreadable ? palette.color(QPalette::Window)
@@ -81,7 +81,7 @@ void TForm1::RefreshDayPanels() {
   const QString hint = unreadable ? QStringLiteral(
                                         "The notes of %1 cannot be edited: their file "
                                         "cannot be read.\n%2")
-                                        .arg(SelYear)
+                                        .arg(Selection.SelYear)
                                         .arg(TextOfBytes(UnreadableNotesError))
                                   : QString();
   Memo2->setPlaceholderText(hint);
@@ -122,7 +122,7 @@ void TForm1::SpeedButton1Click() {
 
 void TForm1::SpeedButton2Click() {
   MarkNoteClean();
-  ShowNoteText(DayNotes[SelIndex].Text);
+  ShowNoteText(DayNotes[Selection.SelIndex].Text);
   NoteClean = true;
   PaintBox1->setFocus(Qt::OtherFocusReason);
 }
@@ -133,12 +133,12 @@ void TForm1::Memo2DblClick() {
 
 bool TForm1::StoreNote() {
   const std::string text = TrimTrailingBlanks(BytesOfText(Memo2->LinesText()));
-  DayNotes[SelIndex] = NoteStct{text.empty() ? 0 : 1, text};
+  DayNotes[Selection.SelIndex] = NoteStct{text.empty() ? 0 : 1, text};
   // A saved note is on disk before anything says it is saved: nothing that ends the
   // program afterwards can take it.
   bool saved = true;
   try {
-    SaveRetryingWhileBusy([] { SaveYearNotes(SelYear); });
+    SaveRetryingWhileBusy([] { SaveYearNotes(Selection.SelYear); });
   } catch (const FileError& error) {
     saved = false;
     ShowError(TextOfBytes(error.what()) +
@@ -147,9 +147,10 @@ bool TForm1::StoreNote() {
   }
   TellMergedNotes();
   const long daysAhead =
-      DaysFromCivil(SelYear, SelMonth, SelDay) - DaysFromCivil(TodayYear, TodayMonth, TodayDay);
+      DaysFromCivil(Selection.SelYear, Selection.SelMonth, Selection.SelDay) -
+      DaysFromCivil(Selection.TodayYear, Selection.TodayMonth, Selection.TodayDay);
   if (daysAhead >= 1 && daysAhead <= 7) {
-    UpdateUpcomingNote(SelDay, SelMonth, SelYear);
+    UpdateUpcomingNote(Selection.SelDay, Selection.SelMonth, Selection.SelYear);
     ShowReminders();
   }
   return saved;

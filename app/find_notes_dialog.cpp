@@ -208,8 +208,8 @@ void TFindDlg::Search() {
   // The selected year as the window holds it, which its file may not hold yet; a year
   // whose file could not be read holds nothing, and the search names that file instead.
   auto held = std::make_shared<HeldYearNotes>();
-  if (!query.empty() && SelYear != 0 && SelYear != UnreadableNotesYear) {
-    held->Year = SelYear;
+  if (!query.empty() && Selection.SelYear != 0 && Selection.SelYear != UnreadableNotesYear) {
+    held->Year = Selection.SelYear;
     for (int k = 1; k <= 366; ++k)
       if (DayNotes[k].HasNote == 1) held->Texts[k] = DayNotes[k].Text;
   }

@@ -37,7 +37,7 @@ class DayAccessible : public QAccessibleInterface {
  public:
   DayAccessible(TForm1* form, int day) : form_(form), day_(day) {}
 
-  bool isValid() const override { return form_ != nullptr && SelYear != 0 && day_ <= MonthDays; }
+  bool isValid() const override { return form_ != nullptr && Selection.SelYear != 0 && day_ <= Selection.MonthDays; }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return form_ != nullptr ? form_->windowHandle() : nullptr; }
   QAccessibleInterface* parent() const override {
@@ -62,7 +62,7 @@ class DayAccessible : public QAccessibleInterface {
     if (!isValid()) return state;
     state.focusable = true;
     state.selectable = true;
-    state.selected = day_ == SelDay;
+    state.selected = day_ == Selection.SelDay;
     state.focused = state.selected && form_->PaintBox1->hasFocus();
     state.invisible = !form_->PaintBox1->isVisible();
     return state;
@@ -88,7 +88,7 @@ class MonthGridAccessible : public QAccessibleWidget {
     if (t == QAccessible::Value) return widget()->property("AccessibleValue").toString();
     return QAccessibleWidget::text(t);
   }
-  int childCount() const override { return SelYear == 0 ? 0 : MonthDays; }
+  int childCount() const override { return Selection.SelYear == 0 ? 0 : Selection.MonthDays; }
   QAccessibleInterface* child(int index) const override {
     if (index < 0 || index >= childCount()) return nullptr;
     if (days_.empty()) days_.assign(MostDaysInMonth, 0);
@@ -110,7 +110,7 @@ class MonthGridAccessible : public QAccessibleWidget {
     return nullptr;
   }
   QAccessibleInterface* focusChild() const override {
-    return widget()->hasFocus() && SelDay >= 1 ? child(SelDay - 1) : nullptr;
+    return widget()->hasFocus() && Selection.SelDay >= 1 ? child(Selection.SelDay - 1) : nullptr;
   }
 
  private:
@@ -226,16 +226,16 @@ QString SpokenSunText(const QString& event, const QString& shown) {
 }  // namespace
 
 QString DayFactsText(int day) {
-  if (SelYear == 0 || day < 1 || day > MonthDays) return QString();
-  const int index = MonthFirstIndex + day - 1;
+  if (Selection.SelYear == 0 || day < 1 || day > Selection.MonthDays) return QString();
+  const int index = Selection.MonthFirstIndex + day - 1;
   QStringList facts;
-  facts << TextOfBytes(std::string(DayNames[YearDays[index].Weekday]) + " " + std::to_string(day) +
-                       " " + std::string(MonthNames[SelMonth]) + " " + std::to_string(SelYear));
+  facts << TextOfBytes(std::string(DayNames[Selection.YearDays[index].Weekday]) + " " + std::to_string(day) +
+                       " " + std::string(MonthNames[Selection.SelMonth]) + " " + std::to_string(Selection.SelYear));
   for (const std::string& name : DayNameList(index))
     if (!name.empty()) facts << TextOfBytes(name);
   if (IsRedDay(index)) facts << QStringLiteral("holiday");
   if (DayNotes[index].HasNote == 1) facts << QStringLiteral("note");
-  facts << QString::fromLatin1(MoonStageNames[MoonPhaseTable[day] & 7]);
+  facts << QString::fromLatin1(MoonStageNames[Selection.MoonPhaseTable[day] & 7]);
   return facts.join(QStringLiteral(", "));
 }
 
@@ -316,7 +316,7 @@ void TForm1::SetUpKeyboardAndAccessibility() {
 }
 
 QString TForm1::SelectedDayText() const {
-  return DayFactsText(SelDay);
+  return DayFactsText(Selection.SelDay);
 }
 
 void TForm1::AnnounceSelectedDay() {
@@ -324,7 +324,7 @@ void TForm1::AnnounceSelectedDay() {
   Rename(Label1, SpokenSunText(QStringLiteral("Sunrise"), Label1->text()));
   Rename(Label2, SpokenSunText(QStringLiteral("Sunset"), Label2->text()));
   Rename(Image3, Panel3->toolTip());
-  if (SelDay >= 1) Rename(Image4, QString::fromLatin1(MoonStageNames[MoonPhaseTable[SelDay] & 7]));
+  if (Selection.SelDay >= 1) Rename(Image4, QString::fromLatin1(MoonStageNames[Selection.MoonPhaseTable[Selection.SelDay] & 7]));
 
   const QString value = SelectedDayText();
   const bool valueChanged = PaintBox1->property("AccessibleValue").toString() != value;
@@ -354,24 +354,24 @@ void TForm1::AnnounceSelectedDay() {
     QAccessibleEvent event(grid->child(d - 1), QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
   }
-  if (announcedDay_ != SelDay || valueChanged) {
-    if (announcedDay_ >= 1 && announcedDay_ <= days && announcedDay_ != SelDay) {
+  if (announcedDay_ != Selection.SelDay || valueChanged) {
+    if (announcedDay_ >= 1 && announcedDay_ <= days && announcedDay_ != Selection.SelDay) {
       QAccessibleEvent left(grid->child(announcedDay_ - 1), QAccessible::SelectionRemove);
       QAccessible::updateAccessibility(&left);
     }
-    if (SelDay >= 1) {
-      QAccessibleEvent taken(grid->child(SelDay - 1), QAccessible::SelectionAdd);
+    if (Selection.SelDay >= 1) {
+      QAccessibleEvent taken(grid->child(Selection.SelDay - 1), QAccessible::SelectionAdd);
       QAccessible::updateAccessibility(&taken);
     }
-    announcedDay_ = SelDay;
+    announcedDay_ = Selection.SelDay;
     AnnounceFocusedDay();
   }
 }
 
 void TForm1::AnnounceFocusedDay() {
-  if (!QAccessible::isActive() || !PaintBox1->hasFocus() || SelDay < 1) return;
+  if (!QAccessible::isActive() || !PaintBox1->hasFocus() || Selection.SelDay < 1) return;
   QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(PaintBox1);
-  if (QAccessibleInterface* day = grid->child(SelDay - 1)) {
+  if (QAccessibleInterface* day = grid->child(Selection.SelDay - 1)) {
     QAccessibleEvent event(day, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
   }

@@ -28,7 +28,7 @@ const char* MoonPictureLine(int code) {
 }
 
 void AddDayTable(std::vector<std::string>& lines, int d) {
-  const int k = MonthFirstIndex + d - 1;
+  const int k = Selection.MonthFirstIndex + d - 1;
   const bool red = IsRedDay(k);
   lines.push_back("<table COLS=3 WIDTH=\"100%\" ><tr ALIGN=LEFT>");
   lines.push_back("<td WIDTH=\"20%\">");
@@ -36,10 +36,10 @@ void AddDayTable(std::vector<std::string>& lines, int d) {
   lines.push_back("<b><font size=+2>");
   lines.push_back(std::to_string(d));
   lines.push_back("</font></b>&nbsp;<font size=-1>");
-  lines.push_back(std::string(DayNames[YearDays[k].Weekday]));
+  lines.push_back(std::string(DayNames[Selection.YearDays[k].Weekday]));
   lines.push_back("</font>");
   if (red) lines.push_back("</font>");
-  if (const char* moon = MoonPictureLine(MoonPhaseTable[d])) lines.push_back(moon);
+  if (const char* moon = MoonPictureLine(Selection.MoonPhaseTable[d])) lines.push_back(moon);
   lines.push_back("</td>");
   lines.push_back("<td WIDTH=\"40%\">");
   if (red) lines.push_back("<font color=\"#FF0000\">");
@@ -64,21 +64,22 @@ void AddDayTable(std::vector<std::string>& lines, int d) {
 }  // namespace
 
 std::string MonthHtmlFileName() {
-  return ExeDir + std::string(MonthNames[SelMonth]) + std::to_string(SelYear) + ".htm";
+  return ExeDir + std::string(MonthNames[Selection.SelMonth]) + std::to_string(Selection.SelYear) +
+         ".htm";
 }
 
 std::vector<std::string> MonthHtmlLines() {
   std::vector<std::string> lines = {
       "<!doctype html public \"-//w3c//dtd html 4.0 transitional//en\">",
       "<html><head><title>",
-      MonthCaption,
+      Selection.MonthCaption,
       "</title></head><body text=\"#000000\" bgcolor=\"#FFFFFF\">",
       "<b><font size=+2>",
-      MonthCaption,
+      Selection.MonthCaption,
       "</font></b><br>",
       RuleLine,
   };
-  for (int d = 1; d <= MonthDays; ++d) AddDayTable(lines, d);
+  for (int d = 1; d <= Selection.MonthDays; ++d) AddDayTable(lines, d);
   lines.push_back("</body></html>");
   return lines;
 }

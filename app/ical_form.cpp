@@ -13,7 +13,7 @@ void TForm1::exicalClick() {
 }
 
 void TForm1::ExportICalendar() {
-  TIcsDlg dialog(this, TodayYear);
+  TIcsDlg dialog(this, Selection.TodayYear);
   if (dialog.exec() != QDialog::Accepted) return;
   const int from = dialog.FromYear();
   const int to = dialog.ToYear();

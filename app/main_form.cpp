@@ -363,19 +363,19 @@ void TForm1::FormCreate() {
                        "It is a notes file: copy the notes you want from it with a text editor, "
                        "then move or delete it.")
             .arg(TextOfBytes(file)));
-  TodayDay = env_.Today.day();
-  TodayMonth = env_.Today.month();
-  TodayYear = env_.Today.year();
-  TodayIndex = DayIndexOf(TodayDay, TodayMonth);
-  if (TodayMonth == 12) {
+  Selection.TodayDay = env_.Today.day();
+  Selection.TodayMonth = env_.Today.month();
+  Selection.TodayYear = env_.Today.year();
+  Selection.TodayIndex = DayIndexOf(Selection.TodayDay, Selection.TodayMonth);
+  if (Selection.TodayMonth == 12) {
     try {
-      LoadNextYearFirstWeek(TodayYear);
+      LoadNextYearFirstWeek(Selection.TodayYear);
     } catch (const FileError& error) {
       pendingErrors_.push_back(TextOfBytes(error.what()));
     }
   }
   try {
-    SelectDate(TodayDay, TodayMonth, TodayYear);
+    SelectDate(Selection.TodayDay, Selection.TodayMonth, Selection.TodayYear);
   } catch (const FileError& error) {
     pendingErrors_.push_back(TextOfBytes(error.what()));
   }
@@ -414,7 +414,7 @@ void TForm1::FormDestroy() {
     SaveRetryingWhileBusy([] { ShutdownEngine(); });
   } catch (const FileError& error) {
     // The notes go to a recovery file whether or not anyone is there to be told.
-    const std::string kept = KeepUnsavedNotes(SelYear, error.what());
+    const std::string kept = KeepUnsavedNotes(Selection.SelYear, error.what());
     if (!EndingWithoutUser()) {
       // The window is going away: the box stands on its own.
       QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),

@@ -71,7 +71,7 @@ class TForm1 : public QMainWindow {
   static constexpr int GridWidth = 154;
   static constexpr int GridHeight = 168;
 
-  // Controls, by their designer names.
+  // Controls, by the names the code knows them by (also their object names).
   QMenuBar* MainMenu1;
   QMenu *date, *tools, *help;
   QAction *by, *bm, *now, *fm, *fy, *N1, *sy;

@@ -8,23 +8,14 @@
 #include "engine.h"
 #include "file_io.h"
 #include "form_support.h"
+#include "grid_cells.h"
 #include "main_form.h"
 #include "save_retry.h"
 #include "select_year_dialog.h"
 
 namespace {
 
-constexpr int CellWidth = 22;
-constexpr int RowHeight = 21;
-constexpr int BandTop = 21;  // the weekday-letter band, under the title
-constexpr int DaysTop = 42;  // the six day rows, under the band
-constexpr int FirstYear = 1583;
-constexpr int LastYear = 9999;
 const QColor GridColor(231, 235, 231);  // grid lines and today's cell
-
-QPoint CellCorner(int position) {
-  return {CellWidth * (position % 7), DaysTop + RowHeight * (position / 7)};
-}
 
 // How much ink a line of text leaves on white.
 int InkOf(const QFont& font) {
@@ -69,7 +60,7 @@ void TextOut(QPainter& canvas, int x, int y, const QString& text) {
 
 // Column of the 1st of the selected month, 0 for Sunday.
 int FirstColumn() {
-  return YearDays[MonthFirstIndex].Weekday - 1;
+  return Selection.YearDays[Selection.MonthFirstIndex].Weekday - 1;
 }
 
 }  // namespace
@@ -100,7 +91,7 @@ void TForm1::DrawMonth() {
   canvas.setPen(Qt::black);
   canvas.setBackgroundMode(Qt::OpaqueMode);
   canvas.setBackground(Qt::white);
-  const QString caption = TextOfBytes(MonthCaption);
+  const QString caption = TextOfBytes(Selection.MonthCaption);
   TextOut(canvas, (GridWidth - canvas.fontMetrics().horizontalAdvance(caption)) / 2,
           (RowHeight - canvas.fontMetrics().height()) / 2, caption);
 
@@ -125,23 +116,24 @@ void TForm1::DrawMonth() {
     canvas.fillRect(QRect(x, DaysTop, 1, GridHeight - DaysTop), GridColor);
   }
 
-  if (SelMonth == TodayMonth && SelYear == TodayYear) {
-    canvas.fillRect(QRect(CellCorner(c1 + TodayDay - 1), QSize(CellWidth, RowHeight)), GridColor);
+  if (Selection.SelMonth == Selection.TodayMonth && Selection.SelYear == Selection.TodayYear) {
+    canvas.fillRect(QRect(CellCorner(c1 + Selection.TodayDay - 1), QSize(CellWidth, RowHeight)),
+                    GridColor);
   }
 
   const Qt::BGMode savedMode = canvas.backgroundMode();
   canvas.setBackgroundMode(Qt::TransparentMode);
-  for (int d = 1; d <= MonthDays; ++d) {
-    const int k = MonthFirstIndex + d - 1;
+  for (int d = 1; d <= Selection.MonthDays; ++d) {
+    const int k = Selection.MonthFirstIndex + d - 1;
     const QPoint corner = CellCorner(c1 + d - 1);
     const int x = corner.x() + 3;
     const int y = corner.y();
     canvas.setPen(IsRedDay(k) ? QColor(255, 0, 0) : QColor(Qt::black));
-    font.setBold(d == SelDay);
+    font.setBold(d == Selection.SelDay);
     font.setUnderline(DayNotes[k].HasNote == 1);
     canvas.setFont(font);
     TextOut(canvas, x, y, QString::number(d));
-    const int moon = MoonPhaseTable[d];
+    const int moon = Selection.MoonPhaseTable[d];
     if (moon % 2 == 0 && moon >= 0 && moon <= 6)
       canvas.drawPixmap(x + 7, y + 9, ImageList4[moon / 2]);
   }
@@ -157,33 +149,34 @@ void TForm1::UpdateDisplay() {
 void TForm1::PaintBox1Paint(QPainter& canvas) {
   canvas.drawPixmap(0, 0, monthBitmap_);
   // The focus mark: a dotted frame inside the selected day's cell.
-  if (PaintBox1->hasFocus() && SelDay >= 1) {
+  if (PaintBox1->hasFocus() && Selection.SelDay >= 1) {
     canvas.setPen(QPen(Qt::black, 1, Qt::DotLine));
     canvas.setBrush(Qt::NoBrush);
-    canvas.drawRect(QRect(CellCorner(FirstColumn() + SelDay - 1), QSize(CellWidth, RowHeight))
-                        .adjusted(1, 1, -2, -2));
+    canvas.drawRect(
+        QRect(CellCorner(FirstColumn() + Selection.SelDay - 1), QSize(CellWidth, RowHeight))
+            .adjusted(1, 1, -2, -2));
   }
 }
 
 void TForm1::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
-  const int row = Y / RowHeight;
-  const int column = X / CellWidth;
-  const int d = 7 * row + column - FirstColumn() - 13;
-  if (d < 1 || d > MonthDays) return;
+  const int position = CellAt(QPoint(X, Y));
+  if (position < 0) return;
+  const int d = position - FirstColumn() + 1;
+  if (d < 1 || d > Selection.MonthDays) return;
   PlaySound(Settings.CalSnd);
-  ChangeDate(d, SelMonth, SelYear);
+  ChangeDate(d, Selection.SelMonth, Selection.SelYear);
 }
 
 void TForm1::ChangeDate(int day, int month, int year) {
   std::optional<QString> error;
-  const int yearBefore = SelYear;
+  const int yearBefore = Selection.SelYear;
   try {
     // Only a change of year saves; it fails as a whole, so trying again is safe.
     SaveRetryingWhileBusy([&] { SelectDate(day, month, year); });
   } catch (const FileError& fault) {
     // The engine is consistent either way: the old date kept or the new one without notes.
     error = TextOfBytes(fault.what());
-    if (year != yearBefore && SelYear == yearBefore)
+    if (year != yearBefore && Selection.SelYear == yearBefore)
       *error += QStringLiteral("\n\nAlmaquin stays in %1 until its notes can be written.")
                     .arg(yearBefore);
   }
@@ -194,35 +187,27 @@ void TForm1::ChangeDate(int day, int month, int year) {
 }
 
 void TForm1::GoToday() {
-  ChangeDate(TodayDay, TodayMonth, TodayYear);
+  ChangeDate(Selection.TodayDay, Selection.TodayMonth, Selection.TodayYear);
 }
 
 void TForm1::NextMonth() {
-  if (SelMonth == 12) {
-    if (SelYear >= LastYear) return;
-    ChangeDate(1, 1, SelYear + 1);
-  } else {
-    ChangeDate(1, SelMonth + 1, SelYear);
-  }
+  if (const auto date = MonthStartAfterMonths(SelectedDate(), 1))
+    ChangeDate(date->Day, date->Month, date->Year);
 }
 
 void TForm1::PreviousMonth() {
-  if (SelMonth == 1) {
-    if (SelYear <= FirstYear) return;
-    ChangeDate(1, 12, SelYear - 1);
-  } else {
-    ChangeDate(1, SelMonth - 1, SelYear);
-  }
+  if (const auto date = MonthStartAfterMonths(SelectedDate(), -1))
+    ChangeDate(date->Day, date->Month, date->Year);
 }
 
 void TForm1::NextYear() {
-  if (SelYear >= LastYear) return;
-  ChangeDate(1, SelMonth, SelYear + 1);
+  if (const auto date = MonthStartAfterYears(SelectedDate(), 1))
+    ChangeDate(date->Day, date->Month, date->Year);
 }
 
 void TForm1::PreviousYear() {
-  if (SelYear <= FirstYear) return;
-  ChangeDate(1, SelMonth, SelYear - 1);
+  if (const auto date = MonthStartAfterYears(SelectedDate(), -1))
+    ChangeDate(date->Day, date->Month, date->Year);
 }
 
 bool TForm1::PaintBox1KeyDown(int key, Qt::KeyboardModifiers shift) {
@@ -257,17 +242,17 @@ bool TForm1::PaintBox1KeyDown(int key, Qt::KeyboardModifiers shift) {
     default:
       return false;
   }
-  int day = 0, month = 0, year = 0;
-  CivilFromDays(DaysFromCivil(SelYear, SelMonth, SelDay) + step, year, month, day);
   // At the ends of the calendar the key does nothing, as the tool buttons do.
-  if (year >= FirstYear && year <= LastYear) ChangeDate(day, month, year);
+  if (const auto date = DateAfterDays(SelectedDate(), step))
+    ChangeDate(date->Day, date->Month, date->Year);
   return true;
 }
 
 void TForm1::ChooseYear() {
-  int year = SelYear;
+  int year = Selection.SelYear;
   TSyDlg dialog(this, year);
-  if (dialog.exec() == QDialog::Accepted && year != SelYear) ChangeDate(1, SelMonth, year);
+  if (dialog.exec() == QDialog::Accepted && year != Selection.SelYear)
+    ChangeDate(1, Selection.SelMonth, year);
 }
 
 QRect TForm1::DayCell(int day) const {

@@ -43,14 +43,14 @@ void LastSave() {
   constexpr int BusyTries = 15;
   for (int attempt = 1;; ++attempt) {
     try {
-      SaveYearNotes(SelYear);
+      SaveYearNotes(Selection.SelYear);
       return;
     } catch (const FileBusyError& error) {
       if (attempt < BusyTries) continue;
-      KeepUnsavedNotes(SelYear, error.what());
+      KeepUnsavedNotes(Selection.SelYear, error.what());
       return;
     } catch (const FileError& error) {
-      KeepUnsavedNotes(SelYear, error.what());
+      KeepUnsavedNotes(Selection.SelYear, error.what());
       return;
     }
   }

@@ -6,12 +6,8 @@
 #include <QPushButton>
 
 #include "controls.h"
+#include "date_steps.h"
 #include "main_form.h"
-
-namespace {
-constexpr int FirstYear = 1583;
-constexpr int LastYear = 9999;
-}  // namespace
 
 TSyDlg::TSyDlg(QWidget* owner, int& year) : QDialog(owner), year_(year) {
   SetUpDialogFrame(this, QStringLiteral("SyDlg"), QStringLiteral("Select year"), 273, 109);
@@ -58,7 +54,7 @@ void TSyDlg::OKBtnClick() {
   bool whole = false;
   int entry = Edit1->text().trimmed().toInt(&whole);
   if (!whole) entry = 0;
-  if (entry >= FirstYear && entry <= LastYear) {
+  if (IsCalendarYear(entry)) {
     year_ = entry;
   } else {
     Edit1->setText(QString::number(year_));

@@ -33,7 +33,7 @@ void BM_ComputeMoonPhases(benchmark::State& state) {
   int year = 1583, month = 1;
   for (auto _ : state) {
     ComputeMoonPhases(year, month);
-    benchmark::DoNotOptimize(MoonPhaseTable.data());
+    benchmark::DoNotOptimize(Selection.MoonPhaseTable.data());
     if (++month > 12) {
       month = 1;
       year = year == 9999 ? 1583 : year + 1;
@@ -86,7 +86,7 @@ void BM_SelectEveryDayOfTheRange(benchmark::State& state) {
         const int monthDays = month == 2 ? (IsLeapYear(year) ? 29 : 28) : MonthLength[month];
         for (int day = 1; day <= monthDays; ++day) {
           SelectDate(day, month, year);
-          benchmark::DoNotOptimize(SunriseText.data());
+          benchmark::DoNotOptimize(Selection.SunriseText.data());
           ++days;
         }
       }

@@ -11,5 +11,10 @@
 #include "sun.h"
 #include "year_tables.h"
 
+// Program end: saves the notes of the selected year and releases MoveableList. Throws
+// FileError when the save fails, after MoveableList is released: the program ends either
+// way.
+void ShutdownEngine();
+
 // Puts every piece of engine state back as it is when the program starts.
 void ResetEngine();

@@ -115,7 +115,9 @@ double TruePhase(int k, double f) {
          - 0.0003 * SinDeg(2 * M + Mp);
     // clang-format on
   }
-  // Kept for every phase, new and full moons included: the tables were computed so.
+  // Meeus adds this correction for the quarters only; this calendar has always added it
+  // for every phase, new and full moons included, and the days it marks (and the files
+  // exported from it) follow from that, so it stays.
   if (f < 0.5) {
     J += 0.0028 - 0.0004 * CosDeg(M) + 0.0003 * CosDeg(Mp);
   } else {
@@ -171,24 +173,24 @@ std::vector<PrincipalPhase> PrincipalPhasesOfMonth(int year, int month) {
 }
 
 void ComputeMoonPhases(int year, int month) {
-  for (int d = 1; d <= 31; ++d) MoonPhaseTable[d] = NotKnown;
+  for (int d = 1; d <= 31; ++d) Selection.MoonPhaseTable[d] = NotKnown;
   for (const PrincipalPhase& phase : PrincipalPhasesOfMonth(year, month))
-    MoonPhaseTable[JdToCivil(phase.Instant).Day] = phase.Code;
+    Selection.MoonPhaseTable[JdToCivil(phase.Instant).Day] = phase.Code;
 
   int f = 1;
-  while (f <= 31 && MoonPhaseTable[f] == NotKnown) ++f;
+  while (f <= 31 && Selection.MoonPhaseTable[f] == NotKnown) ++f;
   if (f > 31) return;  // every month of 1583..9999 holds at least three principal days
 
   // The days before the first principal phase lead up to it.
-  const int before = MoonPhaseTable[f] == 0 ? 7 : MoonPhaseTable[f] - 1;
-  for (int d = f - 1; d >= 1; --d) MoonPhaseTable[d] = before;
+  const int before = Selection.MoonPhaseTable[f] == 0 ? 7 : Selection.MoonPhaseTable[f] - 1;
+  for (int d = f - 1; d >= 1; --d) Selection.MoonPhaseTable[d] = before;
 
   // L moves only on days that held a code when reached, so the 5 that follows a full
   // moon is filled in and never taken for a principal day.
   int L = f;
   for (int d = f + 1; d <= 31; ++d) {
-    if (MoonPhaseTable[d] == NotKnown) {
-      MoonPhaseTable[d] = MoonPhaseTable[L] + 1;
+    if (Selection.MoonPhaseTable[d] == NotKnown) {
+      Selection.MoonPhaseTable[d] = Selection.MoonPhaseTable[L] + 1;
     } else {
       L = d;
     }

@@ -1,5 +1,10 @@
 // Phases of the Moon: the instants of the principal phases of a lunation by the classic
-// mean-phase series with periodic corrections, and the per-day codes of a month.
+// mean-phase series with periodic corrections, and the per-day codes of a month. The
+// series (mean phase from the epoch of January 1900, the Sun's and Moon's mean anomalies
+// and the Moon's argument of latitude, and the periodic terms for new and full moons and
+// for the quarters) is the one in J. Meeus, "Astronomical Formulae for Calculators"
+// (Willmann-Bell), chapter "Phases of the Moon"; the date conversions are the classic
+// integer Julian Day Number algorithms.
 #pragma once
 
 #include <array>

@@ -8,8 +8,10 @@
 #include "year_tables.h"
 
 EasterDay EasterDate(int year) {
-  // Gauss's computus for the Gregorian calendar. Step 5 folds its two classical
-  // exceptions (26 April -> 19 April, and 25 April -> 18 April when a > 10) into d.
+  // Gauss's computus for the Gregorian calendar (C. F. Gauss, "Berechnung des
+  // Osterfestes", 1800, with his later correction of p). The line that lowers d folds its
+  // two classical exceptions (26 April -> 19 April, and 25 April -> 18 April when a > 10)
+  // into d.
   const int a = year % 19;
   const int k = year / 100;
   const int q = k / 4;
@@ -66,28 +68,28 @@ int DayIndexAfter(int k, int offset, int leapYear) {
 }
 
 void ApplyEasterDays() {
-  const EasterDay easter = EasterDate(SelYear);
+  const EasterDay easter = EasterDate(Selection.SelYear);
   const int easterIndex = DayIndexOf(easter.Day, easter.Month);
   for (int i = 0; i < static_cast<int>(EasterRows.size()); ++i) {
     const EasterRow& row = EasterRows[i];
-    const int k = DayIndexAfter(easterIndex, row.Offset, LeapYear);
-    if (BitSet(Settings.EasterRec, i)) YearTexts[k] = std::string(row.Text);
-    if (row.HolidayBitRead && BitSet(Settings.EasterHol, i)) YearDays[k].Holiday = 1;
+    const int k = DayIndexAfter(easterIndex, row.Offset, Selection.LeapYear);
+    if (BitSet(Settings.EasterRec, i)) Selection.YearTexts[k] = std::string(row.Text);
+    if (row.HolidayBitRead && BitSet(Settings.EasterHol, i)) Selection.YearDays[k].Holiday = 1;
   }
 }
 
 void ApplyMoveableRecurrences() {
   for (const MRec& entry : MoveableList) {
     const int k = NthWeekday(entry.Ordinal, entry.Weekday, entry.Month);
-    YearTexts[k] += entry.Name + ",";
-    if (entry.Holiday != 0) YearDays[k].Holiday = 1;
+    Selection.YearTexts[k] += entry.Name + ",";
+    if (entry.Holiday != 0) Selection.YearDays[k].Holiday = 1;
   }
 }
 
 std::vector<std::string> DayNameList(int k) {
-  return ItemsOfCommaText(YearTexts[k] + FixedTexts[k]);
+  return ItemsOfCommaText(Selection.YearTexts[k] + FixedTexts[k]);
 }
 
 bool IsRedDay(int k) {
-  return YearDays[k].Holiday == 1 || YearDays[k].FixedHoliday == 1;
+  return Selection.YearDays[k].Holiday == 1 || Selection.YearDays[k].FixedHoliday == 1;
 }

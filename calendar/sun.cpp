@@ -9,7 +9,8 @@
 
 namespace {
 
-// The search keeps to this value of pi; its worked example was computed with it.
+// The search keeps to this value of pi, the program's own: its sun texts, and the
+// reference values in the tests, were computed with it.
 constexpr double Pi = 3.14159265;
 constexpr double DR = Pi / 180;             // radians per degree
 constexpr double K1 = 15 * DR * 1.0027379;  // sidereal turn per hour of solar time
@@ -236,9 +237,10 @@ SunTexts SunTextsOf(SunEvents events, int dstActive) {
 }
 
 void UpdateSunTexts() {
-  const SunEvents events = ComputeSunriseSunset(Settings.Latitude, Settings.Longitude,
-                                                Settings.HoursToGmt, SelDay, SelMonth, SelYear);
-  SunTexts texts = SunTextsOf(events, DstActive);
-  SunriseText = std::move(texts.Sunrise);
-  SunsetText = std::move(texts.Sunset);
+  const SunEvents events =
+      ComputeSunriseSunset(Settings.Latitude, Settings.Longitude, Settings.HoursToGmt,
+                           Selection.SelDay, Selection.SelMonth, Selection.SelYear);
+  SunTexts texts = SunTextsOf(events, Selection.DstActive);
+  Selection.SunriseText = std::move(texts.Sunrise);
+  Selection.SunsetText = std::move(texts.Sunset);
 }

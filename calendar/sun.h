@@ -1,5 +1,8 @@
 // Sunrise and sunset at the configured place: an hour-by-hour horizon search over the
-// local standard day, from a low-precision solar series.
+// local standard day, with a parabola through three altitudes of each hour, as in the
+// sunrise and sunset program of Sky & Telescope (August 1994, p. 84), from the
+// low-precision solar series of T. C. van Flandern and K. F. Pulkkinen, "Low-precision
+// formulae for planetary positions", Astrophysical Journal Supplement 41 (1979) 391.
 #pragma once
 
 #include <string>
@@ -25,7 +28,7 @@ struct SunPlace {
   double Delta = 0;
 };
 
-// Working values of one search, for checking it against a worked example.
+// Working values of one search, for checking it step by step against a hand computation.
 struct SunSearchTrace {
   double JD0 = 0;    // Julian Date of 0h Universal Time of the date
   double t = 0;      // JD0 - 2451545, before it moves to 0h local standard time

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "date_steps.h"
 #include "day_index.h"
 #include "names.h"
 
@@ -16,6 +17,7 @@ struct DayRec {
   int Weekday = 0;       // 1 = Sunday .. 7 = Saturday
   int Holiday = 0;       // Sunday, or a holiday moveable or Easter-related day, this year
   int FixedHoliday = 0;  // the fixed recurrence of this day is a holiday, every year
+  friend bool operator==(const DayRec&, const DayRec&) = default;
 };
 
 // A moveable recurrence (the Ordinal-th Weekday of Month), or a daylight-saving rule,
@@ -33,21 +35,29 @@ using DstRule = MRec;
 // Order of MoveableList: month, then ordinal, then weekday; -1, 0 or 1.
 int CompareMRec(const MRec& a, const MRec& b);
 
-extern std::array<DayRec, DaySlots> YearDays;
 extern std::array<std::string, DaySlots> FixedTexts;  // same in every year
-extern std::array<std::string, DaySlots> YearTexts;   // Easter-related and moveable names
 extern std::vector<MRec> MoveableList;                // kept in CompareMRec order
 
-extern int SelDay, SelMonth, SelYear, SelIndex;  // SelYear 0: no year built yet
-extern int TodayDay, TodayMonth, TodayYear, TodayIndex;
-extern int LeapYear;
-extern int DstBeginIndex, DstEndIndex;  // first day with daylight saving, first without again
-extern int MonthFirstIndex, MonthDays;
-extern std::string MonthCaption, WindowCaption;
-extern std::string SunriseText, SunsetText;
-extern int DstActive;
-// Phase code 0..7 of each day of the selected month, indexed by day 1..31 (0 unused).
-extern std::array<int, 32> MoonPhaseTable;
+// The selected date and everything derived from it, all 0 or empty when the program
+// starts. SelectDate changes it; the iCalendar export, which builds other years' tables
+// to read them, keeps a copy and assigns it back, so a member added here is saved and
+// restored with the rest.
+struct SelectionState {
+  std::array<DayRec, DaySlots> YearDays{};
+  std::array<std::string, DaySlots> YearTexts;              // Easter-related and moveable names
+  int SelDay = 0, SelMonth = 0, SelYear = 0, SelIndex = 0;  // SelYear 0: no year built yet
+  int TodayDay = 0, TodayMonth = 0, TodayYear = 0, TodayIndex = 0;  // set once at start
+  int LeapYear = 0;
+  int DstBeginIndex = 0, DstEndIndex = 0;  // first day with daylight saving, first without again
+  int MonthFirstIndex = 0, MonthDays = 0;
+  std::string MonthCaption, WindowCaption;
+  std::string SunriseText, SunsetText;
+  int DstActive = 0;
+  // Phase code 0..7 of each day of the selected month, indexed by day 1..31 (0 unused).
+  std::array<int, 32> MoonPhaseTable{};
+  friend bool operator==(const SelectionState&, const SelectionState&) = default;
+};
+extern SelectionState Selection;
 
 // DayIndex of the ordinal-th weekday of the month in the selected year; ordinal 5 is the
 // last one. Valid only once BuildYear has laid out the weekdays of the year.
@@ -67,23 +77,19 @@ void BuildYearTables(int year);
 void SelectMonth(int month);
 void SelectDay(int day);
 
-// Everything SelectDate changes apart from the notes. A reader of other dates (the
-// iCalendar export) saves it, builds their tables with BuildYearTables and SelectMonth,
-// and restores it: the selection and DayNotes are then as before and no file was touched.
-struct SelectionState {
-  std::array<DayRec, DaySlots> YearDays;
-  std::array<std::string, DaySlots> YearTexts;
-  int SelDay, SelMonth, SelYear, SelIndex;
-  int LeapYear;
-  int DstBeginIndex, DstEndIndex;
-  int MonthFirstIndex, MonthDays;
-  std::string MonthCaption, WindowCaption;
-  std::string SunriseText, SunsetText;
-  int DstActive;
-  std::array<int, 32> MoonPhaseTable;
-};
-SelectionState SaveSelectionState();
-void RestoreSelectionState(const SelectionState& state);
+inline CalendarDate SelectedDate() {
+  return {Selection.SelDay, Selection.SelMonth, Selection.SelYear};
+}
+
+// A reader of other dates (the iCalendar export) saves the selection, builds their
+// tables with BuildYearTables and SelectMonth, and restores it: the selection and
+// DayNotes are then as before and no file was touched.
+inline SelectionState SaveSelectionState() {
+  return Selection;
+}
+inline void RestoreSelectionState(const SelectionState& state) {
+  Selection = state;
+}
 
 // Back to the state of a program that has just started (for tests).
 void ResetYearTables();

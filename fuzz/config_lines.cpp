@@ -33,7 +33,7 @@ Loaded Load(const std::string& content) {
   folder->Write(ConfigFileName, content);
   LoadConfigurationFrom(folder->Dir());
   Loaded loaded{Settings, FixedTexts, {}, {}};
-  for (int i = 0; i < DaySlots; ++i) loaded.Holidays[i] = YearDays[i].FixedHoliday;
+  for (int i = 0; i < DaySlots; ++i) loaded.Holidays[i] = Selection.YearDays[i].FixedHoliday;
   // An entry with neither a name nor the holiday flag says nothing; the writer drops it.
   for (const MRec& moveable : MoveableList)
     if (!moveable.Name.empty() || moveable.Holiday != 0) loaded.Moveables.push_back(moveable);

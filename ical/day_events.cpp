@@ -40,8 +40,8 @@ void TakeMonth(int year, int month, const ExportContent& content,
                const std::function<void(const DayEvent&)>& take) {
   std::vector<PrincipalPhase> phases;
   if (content.MoonPhases) phases = PrincipalPhasesOfMonth(year, month);
-  for (int d = 1; d <= MonthDays; ++d) {
-    const int k = MonthFirstIndex + d - 1;
+  for (int d = 1; d <= Selection.MonthDays; ++d) {
+    const int k = Selection.MonthFirstIndex + d - 1;
     if (content.RecurringDays) {
       const bool red = IsRedDay(k);
       std::vector<std::string> taken;  // in UTF-8, as the UID sees them
@@ -101,7 +101,7 @@ std::vector<DayEvent> CollectDayEvents(int fromYear, int toYear, const ExportCon
 void ForEachDayEvent(int fromYear, int toYear, const ExportContent& content,
                      const std::function<void(const DayEvent&)>& take) {
   if (!SpanProblem(fromYear, toYear).empty()) return;
-  const int selectedYear = SelYear;
+  const int selectedYear = Selection.SelYear;
   SelectionKeeper keeper;
   for (int year = fromYear; year <= toYear; ++year) {
     std::array<NoteStct, 367> notes;

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr int FirstCalendarYear = 1583;
-inline constexpr int LastCalendarYear = 9999;
+#include "date_steps.h"
 
 enum class EventKind { RecurringDay, MoonPhase, Note };
 

@@ -22,7 +22,7 @@ class TForm2 : public QDialog {
   // them only for Ok. values must outlive the editor.
   explicit TForm2(MRec& values, QWidget* parent = nullptr);
 
-  // Controls, by their designer names (also their object names). GroupBox10 holds the
+  // Controls, by the names the code knows them by (also their object names). GroupBox10 holds the
   // day: ComboBox1 the ordinal, ComboBox2 the weekday, ComboBox3 the month (Label10 "of"
   // between them); Memo2 the names, one per line, under Label11; CheckBox2 the holiday
   // flag. Button1 "Ok" and Button2 "Cancel" close the editor.

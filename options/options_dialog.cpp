@@ -45,7 +45,8 @@ QString NameIn(const std::array<std::string_view, N>& table, int index) {
   return QString::fromLatin1(table[index].data(), static_cast<qsizetype>(table[index].size()));
 }
 
-// Every control carries its designer name, as the main window's do.
+// Every control carries the name it is known by in code as its object name, as the main
+// window's do, so that tests find it.
 template <class Control>
 Control* Named(Control* control, const char* name) {
   control->setObjectName(QLatin1String(name));

@@ -53,7 +53,7 @@ class TPagesDlg : public QDialog {
   // The file could not be read when the dialog opened: "Ok" then writes nothing.
   bool FileMissing = false;
 
-  // Controls, by their designer names (also their object names). The pages keep the
+  // Controls, by the names the code knows them by (also their object names). The pages keep the
   // designer's numbering, which has no TabSheet4: the fourth page is TabSheet5.
   // Panel1 holds the page control; Panel2 the foot line Label16 with "Ok" and "Cancel".
   QFrame *Panel1, *Panel2;

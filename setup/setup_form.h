@@ -38,7 +38,7 @@ class TForm1 : public QWidget {
 
   const WizardPages& Pages() const { return pages_; }
 
-  // Controls, by their designer names.
+  // Controls, by the names the code knows them by (also their object names).
   QStackedWidget* PageControl1;
   QWidget *TabSheet1, *TabSheet2, *TabSheet3;
   QLabel* Image1;

@@ -96,7 +96,7 @@ void ReadRecurrence(const std::string& name, const std::string& value) {
   if (recurrence->Fixed) {
     const int i = DayIndexOf(recurrence->Day, recurrence->Month);
     FixedTexts[i] = value;
-    YearDays[i].FixedHoliday = recurrence->Holiday;
+    Selection.YearDays[i].FixedHoliday = recurrence->Holiday;
   } else {
     MoveableList.push_back(MRec{recurrence->Ordinal, recurrence->Weekday, recurrence->Month,
                                 recurrence->Holiday, value});

@@ -201,8 +201,6 @@ std::string NotesFileContent(const std::array<NoteStct, NoteSlots>& notes = DayN
   return content;
 }
 
-void ReleaseMoveableList() { std::vector<MRec>().swap(MoveableList); }
-
 std::chrono::sys_days DateOf(int day, int month, int year) {
   return std::chrono::year_month_day{std::chrono::year{year},
                                      std::chrono::month{static_cast<unsigned>(month)},
@@ -461,29 +459,22 @@ std::vector<std::string> RecoveredNotesFiles() {
   return files;
 }
 
-void ShutdownEngine() {
-  try {
-    SaveYearNotes(SelYear);
-  } catch (const FileError&) {
-    ReleaseMoveableList();  // the program ends either way
-    throw;
-  }
-  ReleaseMoveableList();
-}
-
 void FillUpcomingNotes() {
-  const std::chrono::sys_days today = DateOf(TodayDay, TodayMonth, TodayYear);
+  const std::chrono::sys_days today =
+      DateOf(Selection.TodayDay, Selection.TodayMonth, Selection.TodayYear);
   for (int i = 1; i <= 7; ++i) {
     const std::chrono::year_month_day date{today + std::chrono::days{i}};
     const int k = DayIndexOf(static_cast<int>(static_cast<unsigned>(date.day())),
                              static_cast<int>(static_cast<unsigned>(date.month())));
     // An index before today's is in the next year, whose first week sits after 366.
-    UpcomingNotes[i] = DayNotes[k < TodayIndex ? NextYearSlotBase + k : k];
+    UpcomingNotes[i] = DayNotes[k < Selection.TodayIndex ? NextYearSlotBase + k : k];
   }
 }
 
 void UpdateUpcomingNote(int day, int month, int year) {
-  const auto ahead = (DateOf(day, month, year) - DateOf(TodayDay, TodayMonth, TodayYear)).count();
+  const auto ahead = (DateOf(day, month, year) -
+                      DateOf(Selection.TodayDay, Selection.TodayMonth, Selection.TodayYear))
+                         .count();
   if (ahead >= 1 && ahead <= 7) UpcomingNotes[ahead] = DayNotes[DayIndexOf(day, month)];
 }
 

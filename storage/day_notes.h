@@ -107,10 +107,6 @@ std::string WriteRecoveryNotes(int year);
 // The files WriteRecoveryNotes left there, for the start-up to tell where they are.
 std::vector<std::string> RecoveredNotesFiles();
 
-// Program end: saves the selected year and releases MoveableList. Throws FileError when
-// the save fails, after MoveableList is released.
-void ShutdownEngine();
-
 // Copies the notes of the seven days after today into UpcomingNotes 1..7; today's year
 // must be loaded (after the first SelectDate, also when it threw FileError).
 void FillUpcomingNotes();

@@ -82,7 +82,7 @@ int main(int argc, char* argv[]) {
   // UpdateDisplay on every day of a month in turn.
   std::vector<double> update;
   for (int i = 0; i < 600; ++i) {
-    SelectDate(i % MonthDays + 1, SelMonth, SelYear);
+    SelectDate(i % Selection.MonthDays + 1, Selection.SelMonth, Selection.SelYear);
     QElapsedTimer timer;
     timer.start();
     form.UpdateDisplay();

@@ -7,10 +7,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
 void SkipBlanks(const std::string& text, std::size_t& at) {
   while (at < text.size() && IsBlank(text[at])) ++at;
 }

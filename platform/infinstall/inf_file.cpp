@@ -6,16 +6,6 @@
 
 namespace {
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
 // The line without its comment and without the blanks that end it; `continues` is set
 // when it ends in the '\' that joins the next line.
 std::string CodeOfLine(const std::string& line, bool& continues) {

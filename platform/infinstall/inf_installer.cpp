@@ -33,12 +33,6 @@ constexpr std::size_t MaxInstalledFileBytes = 256u << 20;
 const char RunKeyBelowRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char UninstallKeyBelowRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};

@@ -2,10 +2,6 @@
 
 namespace {
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
 std::size_t SkipBlanks(const std::string& text, std::size_t at) {
   while (at < text.size() && IsBlank(text[at])) ++at;
   return at;

@@ -13,6 +13,19 @@
 #include <string>
 #include <vector>
 
+// A blank of the installer's texts: a space or a tab.
+inline bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The text with A..Z lowered: names of sections, keys, values and folders are matched
+// without regard to case, as Windows matches them, and only ASCII letters take part.
+inline std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 struct QuotedField {
   std::string Text;
   std::size_t End = 0;  // where the field ends in the text: at its separator, or the size

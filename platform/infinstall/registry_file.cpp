@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "file_io.h"
+#include "quoted_fields.h"
 #include "windows_drive.h"
 
 namespace {
@@ -38,12 +39,6 @@ std::optional<std::string> QuotedAt(const std::string& text, std::size_t& at) {
     }
   }
   return std::nullopt;
-}
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 bool IsHeader(const std::string& line) {

@@ -185,7 +185,7 @@ class DayPanelTest : public QObject {
     Select(form, QDate(1999, 8, 14));
     form.Memo2->setPlainText(QStringLiteral("again"));
     form.SpeedButton1->click();
-    QTest::qWait(30);
+    RunQueuedEvents();
     QCOMPARE(watcher.Seen.size(), size_t{1});
   }
 
@@ -364,11 +364,12 @@ class DayPanelTest : public QObject {
                                               "DSTBegin=5103", "DSTEnd=5110"});
     Select(form, day);
     QCOMPARE(form.Panel3->toolTip(), saving);
-    QCOMPARE(form.windowTitle(), QString::fromStdString(WindowCaption));
-    QCOMPARE(form.Label1->text(), QString::fromStdString(SunriseText));
-    QCOMPARE(form.Label2->text(), QString::fromStdString(SunsetText));
+    QCOMPARE(form.windowTitle(), QString::fromStdString(Selection.WindowCaption));
+    QCOMPARE(form.Label1->text(), QString::fromStdString(Selection.SunriseText));
+    QCOMPARE(form.Label2->text(), QString::fromStdString(Selection.SunsetText));
     QVERIFY(!form.Label1->text().isEmpty());
-    QCOMPARE(form.Image4->pixmap().toImage(), form.ImageList3[MoonPhaseTable[SelDay]].toImage());
+    QCOMPARE(form.Image4->pixmap().toImage(),
+             form.ImageList3[Selection.MoonPhaseTable[Selection.SelDay]].toImage());
     QVERIFY(!form.Image3->pixmap().isNull());
   }
 

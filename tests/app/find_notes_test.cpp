@@ -157,7 +157,7 @@ class FindNotesTest : public QObject {
     const std::size_t soundsBefore = fx->player.Played.size();
 
     QTest::keyClick(dialog->Edit1, Qt::Key_Return);  // the first day listed
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(2024, 6, 12));
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), QDate(2024, 6, 12));
     QCOMPARE(form.Memo2->toPlainText(),
              QStringLiteral("Buy bread\nCall the DENTIST about the bill"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Almaquin - Wednesday 12 June 2024"));
@@ -170,19 +170,19 @@ class FindNotesTest : public QObject {
     QTest::keyClick(dialog->ListBox1, Qt::Key_Down);
     QTest::keyClick(dialog->ListBox1, Qt::Key_Down);
     QTest::keyClick(dialog->ListBox1, Qt::Key_Return);
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(1999, 2, 1));
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), QDate(1999, 2, 1));
     QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("Caf\u00E9 with the dentist"));
 
     const QRect second = dialog->ListBox1->visualRect(dialog->Found->index(1));
     // A double click is a click and then a second press.
     QTest::mouseClick(dialog->ListBox1->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(dialog->ListBox1->viewport(), Qt::LeftButton, {}, second.center());
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(2024, 3, 5));
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), QDate(2024, 3, 5));
     QVERIFY(dialog->isVisible());
 
     QTest::keyClick(dialog->ListBox1, Qt::Key_Escape);
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(2024, 3, 5));
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), QDate(2024, 3, 5));
   }
 
   // What the window holds of the selected year counts, not its file: here a note that

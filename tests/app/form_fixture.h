@@ -38,6 +38,14 @@ class RecordingPlayer : public SoundPlayer {
 };
 
 // One modal window seen by the watcher.
+// Runs everything the window has queued so far (deferred messages included) and returns:
+// "nothing was shown" is then a fact, not a guess after a pause. A message box shown
+// meanwhile runs its own loop, in which a ModalWatcher sees and closes it.
+inline void RunQueuedEvents() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 struct SeenModal {
   QString Title;
   QString Text;  // the message of a message box, else empty

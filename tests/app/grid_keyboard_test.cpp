@@ -101,7 +101,7 @@ class GridKeyboardTest : public QObject {
     QVERIFY(form.PaintBox1->hasFocus());
     fx->player.Played.clear();
     QTest::keyClick(form.PaintBox1, Qt::Key(key), control ? Qt::ControlModifier : Qt::NoModifier);
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), selected);
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), selected);
     QCOMPARE(form.windowTitle(),
              QStringLiteral("Almaquin - ") +
                  QLocale::c().toString(selected, QStringLiteral("dddd d MMMM yyyy")));
@@ -112,9 +112,9 @@ class GridKeyboardTest : public QObject {
     TForm1& form = StartShown(QDate(1999, 8, 21));
     QTest::keyClick(form.PaintBox1, Qt::Key_PageDown);
     QTest::keyClick(form.PaintBox1, Qt::Key_Right);
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(1999, 9, 2));
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), QDate(1999, 9, 2));
     QTest::keyClick(form.PaintBox1, Qt::Key_Home);
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(1999, 8, 21));
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), QDate(1999, 8, 21));
   }
 
   // Enter and Esc go between grid and note; Tab leaves the note, Ctrl+Tab types a tab;
@@ -136,7 +136,7 @@ class GridKeyboardTest : public QObject {
     QVERIFY(form.PaintBox1->hasFocus());
     QVERIFY(!form.NoteClean);  // the edit stays pending
     QTest::keyClick(form.PaintBox1, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(QString::fromStdString(DayNotes[SelIndex].Text), QStringLiteral("tea\tcup"));
+    QCOMPARE(QString::fromStdString(DayNotes[Selection.SelIndex].Text), QStringLiteral("tea\tcup"));
     QVERIFY(fx->folder.Read("Aq1999.dat").find("tea\tcup") != std::string::npos);
     QVERIFY(form.PaintBox1->hasFocus());
     QVERIFY(!form.SpeedButton1->isVisible());
@@ -156,10 +156,10 @@ class GridKeyboardTest : public QObject {
     QTest::keyClicks(form.Memo2, "!");
     QTest::keyClick(form.Memo2, Qt::Key_Tab);
     QTest::keyClick(form.SpeedButton1, Qt::Key_Space);
-    QCOMPARE(QString::fromStdString(DayNotes[SelIndex].Text), QStringLiteral("!tea\tcup"));
+    QCOMPARE(QString::fromStdString(DayNotes[Selection.SelIndex].Text), QStringLiteral("!tea\tcup"));
     QVERIFY(form.PaintBox1->hasFocus());
     QTest::keyClick(form.PaintBox1, Qt::Key_Right);
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(1999, 8, 22));
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), QDate(1999, 8, 22));
   }
 
   void splitterMovesFromTheKeyboard() {

@@ -11,11 +11,11 @@ namespace {
 // The page of February 2000 with: 14 Valentine (fixed), 21 a fixed holiday, a note of
 // three lines on the 10th, Moon pictures on the 5th, 12th, 19th and 27th.
 void SetFebruary2000Moon() {
-  MoonPhaseTable.fill(1);
-  MoonPhaseTable[5] = 0;
-  MoonPhaseTable[12] = 2;
-  MoonPhaseTable[19] = 4;
-  MoonPhaseTable[27] = 6;
+  Selection.MoonPhaseTable.fill(1);
+  Selection.MoonPhaseTable[5] = 0;
+  Selection.MoonPhaseTable[12] = 2;
+  Selection.MoonPhaseTable[19] = 4;
+  Selection.MoonPhaseTable[27] = 6;
 }
 
 const QStringList Head = {

@@ -60,7 +60,7 @@ class IcalFormTest : public QObject {
     QFETCH(int, from);
     QFETCH(int, to);
     TForm1& form = fx->Start(today);
-    TIcsDlg dialog(&form, TodayYear);
+    TIcsDlg dialog(&form, Selection.TodayYear);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Export iCalendar"));
     QCOMPARE(dialog.FromYear(), from);
     QCOMPARE(dialog.ToYear(), to);
@@ -96,9 +96,10 @@ class IcalFormTest : public QObject {
     QVERIFY(text.find("SUMMARY:Full Moon\r\n") != std::string::npos);
     // The window is where it was, with its unsaved edit, and the notes file as it was.
     QCOMPARE(form.windowTitle(), title);
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(2026, 12, 17));
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), QDate(2026, 12, 17));
     QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("typed, not saved"));
-    QCOMPARE(QString::fromStdString(DayNotes[SelIndex].Text), QStringLiteral("Caf\u00e9 with Ann"));
+    QCOMPARE(QString::fromStdString(DayNotes[Selection.SelIndex].Text),
+             QStringLiteral("Caf\u00e9 with Ann"));
     QCOMPARE(fx->folder.Read("Aq2026.dat"), notesBefore);
   }
 

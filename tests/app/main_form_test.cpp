@@ -41,9 +41,10 @@ class MainFormTest : public QObject {
     WriteFixture();
     TForm1& form = fx->Start(QDate(2025, 12, 29));
     // Before the window is shown: today selected, reminders listed and announced.
-    QCOMPARE(QDate(TodayYear, TodayMonth, TodayDay), QDate(2025, 12, 29));
-    QCOMPARE(TodayIndex, 364);
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(2025, 12, 29));
+    QCOMPARE(QDate(Selection.TodayYear, Selection.TodayMonth, Selection.TodayDay),
+             QDate(2025, 12, 29));
+    QCOMPARE(Selection.TodayIndex, 364);
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), QDate(2025, 12, 29));
     QCOMPARE(form.windowTitle(), QStringLiteral("Almaquin - Monday 29 December 2025"));
     QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("today's note"));
     QVERIFY(form.NoteClean);
@@ -55,7 +56,7 @@ class MainFormTest : public QObject {
 
     ModalWatcher watcher;
     form.show();
-    QTest::qWait(50);
+    RunQueuedEvents();
     QVERIFY(form.isVisible());
     QVERIFY(watcher.Seen.empty());
   }
@@ -407,7 +408,7 @@ class MainFormTest : public QObject {
     QVERIFY2(watcher.Seen[0].Text.contains("Aq1999.dat"), qPrintable(watcher.Seen[0].Text));
     QVERIFY2(watcher.Seen[0].Text.contains("stays in 1999 until its notes can be written"),
              qPrintable(watcher.Seen[0].Text));
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(1999, 8, 10));
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), QDate(1999, 8, 10));
     QCOMPARE(DayNotes[DayIndexOf(12, 8)].Text, "kept");
     QCOMPARE(form.windowTitle(), QStringLiteral("Almaquin - Tuesday 10 August 1999"));
 
@@ -417,7 +418,7 @@ class MainFormTest : public QObject {
     form.NextYear();
     QCOMPARE(watcher.Seen.size(), size_t{2});
     QVERIFY2(watcher.Seen[1].Text.contains("Aq2000.dat"), qPrintable(watcher.Seen[1].Text));
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(2000, 8, 1));
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), QDate(2000, 8, 1));
     QCOMPARE(form.windowTitle(), QStringLiteral("Almaquin - Tuesday 1 August 2000"));
     QVERIFY(!watcher.Seen[1].Text.contains("stays in"));
     QVERIFY(form.Memo2->isReadOnly());
@@ -463,7 +464,7 @@ class MainFormTest : public QObject {
     std::filesystem::create_directory(fx->folder.File("Aq2025.dat"));
     ModalWatcher watcher;
     TForm1& form = fx->Start(QDate(2025, 6, 15));
-    QTest::qWait(50);
+    RunQueuedEvents();
     QVERIFY(watcher.Seen.empty());
     form.show();
     QTRY_COMPARE(watcher.Seen.size(), size_t{2});
@@ -471,7 +472,7 @@ class MainFormTest : public QObject {
     QVERIFY2(watcher.Seen[0].Text.contains("Almaquin.ini"), qPrintable(watcher.Seen[0].Text));
     QVERIFY2(watcher.Seen[1].Text.contains("Aq2025.dat"), qPrintable(watcher.Seen[1].Text));
     // The start-up went on: today is selected and drawn, the window is up.
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), QDate(2025, 6, 15));
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), QDate(2025, 6, 15));
     QVERIFY(form.isVisible());
     // A year whose notes could not be read takes no edits that would be lost, and the
     // editor shows why: greyed, with the file and the reason where the note would be.
@@ -490,7 +491,7 @@ class MainFormTest : public QObject {
     QVERIFY(form.Memo2->isReadOnly());
     form.hide();
     form.show();
-    QTest::qWait(50);
+    RunQueuedEvents();
     QCOMPARE(watcher.Seen.size(), size_t{3});
   }
 };

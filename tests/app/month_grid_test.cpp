@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "form_fixture.h"
+#include "grid_cells.h"
 #include "pictures.h"
 #include "select_year_dialog.h"
 
@@ -23,8 +24,8 @@ QRect NumberArea(QPoint cell) {
 
 // Odd codes draw no marker: only the days given get one.
 void SetMoonCodes(std::initializer_list<std::pair<int, int>> days) {
-  MoonPhaseTable.fill(1);
-  for (auto [day, code] : days) MoonPhaseTable[day] = code;
+  Selection.MoonPhaseTable.fill(1);
+  for (auto [day, code] : days) Selection.MoonPhaseTable[day] = code;
 }
 
 // The longest run of dark pixels on one row of the area.
@@ -152,7 +153,7 @@ class MonthGridTest : public QObject {
              "the selected day is bold");
 
     SelectDate(13, 8, 1999);
-    DayNotes[MonthFirstIndex + 11] = NoteStct{1, "note"};
+    DayNotes[Selection.MonthFirstIndex + 11] = NoteStct{1, "note"};
     form.UpdateDisplay();
     QVERIFY2(LongestDarkRun(LogicalImage(form.MonthBitmap()), twelve) >
                  LongestDarkRun(plain, twelve) + 3,
@@ -181,11 +182,30 @@ class MonthGridTest : public QObject {
   void paintingOnlyCopiesTheBitmap() {
     TForm1& form = StartAugust1999();
     const QImage before = form.MonthBitmap().toImage();
-    DayNotes[MonthFirstIndex].HasNote = 1;  // not drawn until the next UpdateDisplay
+    DayNotes[Selection.MonthFirstIndex].HasNote = 1;  // not drawn until the next UpdateDisplay
     QPixmap shown(form.PaintBox1->size() * form.devicePixelRatioF());
     shown.setDevicePixelRatio(form.devicePixelRatioF());
     form.PaintBox1->render(&shown);
     QCOMPARE(shown.toImage().convertToFormat(before.format()), before);
+  }
+
+  // Every pixel of every cell leads back to the cell it was drawn at, and the pixels just
+  // outside the six rows to none.
+  void cellsAndHitTestAgree_data() {
+    QTest::addColumn<int>("position");
+    for (int position = 0; position < CellCount; ++position)
+      QTest::newRow(qPrintable(
+          QStringLiteral("row %1 column %2").arg(position / 7 + 1).arg(position % 7 + 1)))
+          << position;
+  }
+  void cellsAndHitTestAgree() {
+    QFETCH(int, position);
+    const QPoint corner = CellCorner(position);
+    for (int dy = 0; dy < RowHeight; ++dy)
+      for (int dx = 0; dx < CellWidth; ++dx) QCOMPARE(CellAt(corner + QPoint(dx, dy)), position);
+    if (position < 7) QCOMPARE(CellAt(corner - QPoint(0, 1)), -1);
+    if (position >= CellCount - 7) QCOMPARE(CellAt(corner + QPoint(0, RowHeight)), -1);
+    if (position % 7 == 6) QCOMPARE(CellAt(corner + QPoint(CellWidth, 0)), -1);
   }
 
   void hitTest_data() {
@@ -217,8 +237,8 @@ class MonthGridTest : public QObject {
     form.UpdateDisplay();
     fx->player.Played.clear();
     QTest::mouseClick(form.PaintBox1, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-    QCOMPARE(SelDay, day == 0 ? 15 : day);
-    QCOMPARE(SelMonth, month);
+    QCOMPARE(Selection.SelDay, day == 0 ? 15 : day);
+    QCOMPARE(Selection.SelMonth, month);
     QCOMPARE(fx->player.Played,
              day == 0 ? std::vector<std::string>{} : std::vector<std::string>{"cal.wav"});
   }
@@ -263,11 +283,11 @@ class MonthGridTest : public QObject {
     form.UpdateDisplay();
     const QString captionBefore = form.windowTitle();
     form.findChild<QAction*>(command)->trigger();
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), to);
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), to);
     if (to == from)
       QCOMPARE(form.windowTitle(), captionBefore);
     else
-      QCOMPARE(form.windowTitle(), QString::fromStdString(WindowCaption));
+      QCOMPARE(form.windowTitle(), QString::fromStdString(Selection.WindowCaption));
     QVERIFY(fx->player.Played.empty());  // menu commands play nothing
   }
 
@@ -303,7 +323,7 @@ class MonthGridTest : public QObject {
     });
     form.ToolButton7->click();
     QCOMPARE(watcher.Seen.size(), size_t{1});
-    QCOMPARE(QDate(SelYear, SelMonth, SelDay), to);
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), to);
     QCOMPARE(fx->player.Played, std::vector<std::string>{"tbar.wav"});
   }
 

@@ -125,14 +125,14 @@ TEST(DayIndexAfter, CrossesTheEndOfFebruary) {
 TEST_F(EngineYear, EasterDaysLandOnTheirDatesInEveryYear) {
   Settings.EasterRec = 4095;
   for (int year = 1583; year <= 9999; ++year) {
-    SelYear = year;
-    LeapYear = IsLeapYear(year) ? 1 : 0;
-    for (std::string& text : YearTexts) text.clear();
+    Selection.SelYear = year;
+    Selection.LeapYear = IsLeapYear(year) ? 1 : 0;
+    for (std::string& text : Selection.YearTexts) text.clear();
     ApplyEasterDays();
     const Date easter = AnonymousGregorianEaster(year);
     for (int i = 0; i < 12; ++i) {
       const Date date = WalkDays(year, easter, EasterOffsets[i]);
-      ASSERT_EQ(YearTexts[DayIndexOf(date.Day, date.Month)], EasterTexts[i])
+      ASSERT_EQ(Selection.YearTexts[DayIndexOf(date.Day, date.Month)], EasterTexts[i])
           << year << " row " << i << " on " << date.Day << "/" << date.Month;
     }
   }
@@ -144,13 +144,13 @@ TEST_F(EngineYear, EasterRelatedDayIndexesOf1999And2000) {
   const int days1999[12] = {47, 48, 88, 92, 93, 94, 95, 96, 134, 144, 145, 155};
   for (int i = 0; i < 12; ++i) {
     SCOPED_TRACE(EasterTexts[i]);
-    EXPECT_EQ(YearTexts[days1999[i]], EasterTexts[i]);
+    EXPECT_EQ(Selection.YearTexts[days1999[i]], EasterTexts[i]);
   }
   SelectDate(1, 1, 2000);
-  EXPECT_EQ(YearTexts[67], "\"Mardi Gras\",");
-  EXPECT_EQ(YearTexts[153], "\"Ascension\",");
-  EXPECT_EQ(YearTexts[174], "\"Corpus Christi\",");
-  EXPECT_EQ(YearTexts[95], "") << "nothing of 1999 survives the year change";
+  EXPECT_EQ(Selection.YearTexts[67], "\"Mardi Gras\",");
+  EXPECT_EQ(Selection.YearTexts[153], "\"Ascension\",");
+  EXPECT_EQ(Selection.YearTexts[174], "\"Corpus Christi\",");
+  EXPECT_EQ(Selection.YearTexts[95], "") << "nothing of 1999 survives the year change";
 }
 
 TEST_F(EngineYear, MasksAreReadBitByBit) {
@@ -180,12 +180,12 @@ TEST_F(EngineYear, MasksAreReadBitByBit) {
     for (int i = 0; i < 12; ++i) {
       SCOPED_TRACE(EasterTexts[i]);
       const bool shown = ((row.shownRows >> i) & 1) != 0;
-      EXPECT_EQ(YearTexts[days[i]], shown ? EasterTexts[i] : "");
+      EXPECT_EQ(Selection.YearTexts[days[i]], shown ? EasterTexts[i] : "");
       EXPECT_EQ(IsRedDay(days[i]), ((row.redRows >> i) & 1) != 0);
     }
     int otherRedDays = 0;
     for (int k = 1; k <= 366; ++k) {
-      if (YearDays[k].Weekday != 1 && IsRedDay(k)) ++otherRedDays;
+      if (Selection.YearDays[k].Weekday != 1 && IsRedDay(k)) ++otherRedDays;
     }
     EXPECT_EQ(otherRedDays, __builtin_popcount(row.redRows & ~Sundays));
   }
@@ -199,7 +199,7 @@ TEST_F(EngineYear, MemorialDayIsTheLastMondayOfMay) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.year);
     SelectDate(1, 5, row.year);
-    EXPECT_EQ(YearTexts[row.k], "\"Memorial Day\",");
+    EXPECT_EQ(Selection.YearTexts[row.k], "\"Memorial Day\",");
     EXPECT_TRUE(IsRedDay(row.k));
     EXPECT_EQ(DayNameList(row.k), std::vector<std::string>{"Memorial Day"});
     EXPECT_FALSE(IsRedDay(row.k - 7)) << "a week earlier is an ordinary Monday";
@@ -216,12 +216,12 @@ TEST_F(EngineYear, OneDayListsEasterThenMoveablesInListOrderThenFixed) {
   FixedTexts[95] = "Fixed";
   SelectDate(28, 2, 1999);
 
-  EXPECT_EQ(YearTexts[59], "Fourth,\"Last Sunday\",Extra,");
+  EXPECT_EQ(Selection.YearTexts[59], "Fourth,\"Last Sunday\",Extra,");
   EXPECT_EQ(DayNameList(59),
             (std::vector<std::string>{"Fourth", "Last Sunday", "Extra", "Fixed day"}));
   EXPECT_EQ(DayNameList(95), (std::vector<std::string>{"Easter", "FirstOfApril", "Fixed"}));
   // A holiday flag with no name: 2nd Wednesday of April 1999 is the 14th (105).
-  EXPECT_EQ(YearTexts[105], ",");
+  EXPECT_EQ(Selection.YearTexts[105], ",");
   EXPECT_EQ(DayNameList(105), std::vector<std::string>{""});
   EXPECT_TRUE(IsRedDay(105));
 }
@@ -242,7 +242,7 @@ TEST(DayNameList, JoinsTheYearTextAndTheFixedText) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ResetEngine();
-    YearTexts[200] = row.yearText;
+    Selection.YearTexts[200] = row.yearText;
     FixedTexts[200] = row.fixedText;
     EXPECT_EQ(DayNameList(200), row.items);
   }
@@ -250,7 +250,7 @@ TEST(DayNameList, JoinsTheYearTextAndTheFixedText) {
 }
 
 TEST_F(EngineYear, FixedHolidayWithoutTextIsRedAndNameless) {
-  YearDays[186].FixedHoliday = 1;  // 4 July
+  Selection.YearDays[186].FixedHoliday = 1;  // 4 July
   SelectDate(4, 7, 2001);          // a Wednesday
   EXPECT_TRUE(IsRedDay(186));
   EXPECT_TRUE(DayNameList(186).empty());

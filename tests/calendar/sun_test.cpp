@@ -191,8 +191,8 @@ TEST(SunTexts, SelectDayFillsThemForTheConfiguredPlace) {
   Settings.DSTBegin = {5, 1, 3, 0, ""};
   Settings.DSTEnd = {5, 1, 10, 0, ""};
   SelectDate(21, 6, 1999);
-  EXPECT_EQ(SunriseText, " 5:34             AZ: 56.8" + Degree);
-  EXPECT_EQ(SunsetText, "20:48             AZ: 303.2" + Degree);
+  EXPECT_EQ(Selection.SunriseText, " 5:34             AZ: 56.8" + Degree);
+  EXPECT_EQ(Selection.SunsetText, "20:48             AZ: 303.2" + Degree);
   // Daylight saving ends on 31 October 1999: the 30th is the last day shifted.
   for (const int day : {30, 31}) {
     SCOPED_TRACE(day);
@@ -200,8 +200,8 @@ TEST(SunTexts, SelectDayFillsThemForTheConfiguredPlace) {
     const SunTexts expected = SunTextsOf(
         ComputeSunriseSunset(Rome.latitude, Rome.longitude, Rome.hoursToGmt, day, 10, 1999),
         day == 30 ? 1 : 0);
-    EXPECT_EQ(SunriseText, expected.Sunrise);
-    EXPECT_EQ(SunsetText, expected.Sunset);
+    EXPECT_EQ(Selection.SunriseText, expected.Sunrise);
+    EXPECT_EQ(Selection.SunsetText, expected.Sunset);
   }
   ResetEngine();
 }

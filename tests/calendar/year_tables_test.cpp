@@ -72,27 +72,27 @@ TEST(DayIndex, LeapYearsAndWeekdaysAgreeWithADayCount) {
 
 TEST_F(YearTables, WeekdaysOfACommonAndALeapYear) {
   SelectDate(1, 2, 1999);
-  EXPECT_EQ(LeapYear, 0);
-  EXPECT_EQ(YearDays[1].Weekday, 6);
-  EXPECT_EQ(YearDays[59].Weekday, 1);  // 28 February, a Sunday
-  EXPECT_EQ(YearDays[61].Weekday, 2);  // 1 March follows it directly
-  EXPECT_EQ(MonthDays, 28);
-  EXPECT_EQ(MonthCaption, "February 1999");
+  EXPECT_EQ(Selection.LeapYear, 0);
+  EXPECT_EQ(Selection.YearDays[1].Weekday, 6);
+  EXPECT_EQ(Selection.YearDays[59].Weekday, 1);  // 28 February, a Sunday
+  EXPECT_EQ(Selection.YearDays[61].Weekday, 2);  // 1 March follows it directly
+  EXPECT_EQ(Selection.MonthDays, 28);
+  EXPECT_EQ(Selection.MonthCaption, "February 1999");
 
   SelectDate(1, 2, 2000);
-  EXPECT_EQ(LeapYear, 1);
-  EXPECT_EQ(YearDays[1].Weekday, 7);
-  EXPECT_EQ(YearDays[60].Weekday, 3);
-  EXPECT_EQ(YearDays[61].Weekday, 4);
-  EXPECT_EQ(MonthDays, 29);
-  EXPECT_EQ(MonthCaption, "February 2000");
+  EXPECT_EQ(Selection.LeapYear, 1);
+  EXPECT_EQ(Selection.YearDays[1].Weekday, 7);
+  EXPECT_EQ(Selection.YearDays[60].Weekday, 3);
+  EXPECT_EQ(Selection.YearDays[61].Weekday, 4);
+  EXPECT_EQ(Selection.MonthDays, 29);
+  EXPECT_EQ(Selection.MonthCaption, "February 2000");
 }
 
 TEST_F(YearTables, EverySundayIsAHolidayAndNothingElse) {
   SelectDate(1, 1, 2023);
   for (int k = 1; k <= 366; ++k) {
     if (k == 60) continue;  // no day in 2023
-    ASSERT_EQ(YearDays[k].Holiday, YearDays[k].Weekday == 1 ? 1 : 0) << k;
+    ASSERT_EQ(Selection.YearDays[k].Holiday, Selection.YearDays[k].Weekday == 1 ? 1 : 0) << k;
   }
 }
 
@@ -128,18 +128,18 @@ TEST_F(YearTables, DaylightSavingRange) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.day) + "/" + std::to_string(row.month));
     SelectDate(row.day, row.month, 1999);
-    EXPECT_EQ(DstBeginIndex, 88);
-    EXPECT_EQ(DstEndIndex, 305);
-    EXPECT_EQ(DstActive, row.active);
+    EXPECT_EQ(Selection.DstBeginIndex, 88);
+    EXPECT_EQ(Selection.DstEndIndex, 305);
+    EXPECT_EQ(Selection.DstActive, row.active);
   }
 }
 
 TEST_F(YearTables, NoDaylightSavingWithoutBothRulesOrWithSouthernRules) {
   Settings.DSTBegin = {5, 1, 3, 0, ""};
   SelectDate(15, 7, 1999);
-  EXPECT_EQ(DstBeginIndex, 0);
-  EXPECT_EQ(DstEndIndex, 0);
-  EXPECT_EQ(DstActive, 0);
+  EXPECT_EQ(Selection.DstBeginIndex, 0);
+  EXPECT_EQ(Selection.DstEndIndex, 0);
+  EXPECT_EQ(Selection.DstActive, 0);
 
   // A begin rule in October and an end rule in March give no day with daylight saving.
   ResetEngine();
@@ -148,44 +148,44 @@ TEST_F(YearTables, NoDaylightSavingWithoutBothRulesOrWithSouthernRules) {
   for (int month = 1; month <= 12; ++month) {
     for (int day = 1; day <= 28; day += 3) {
       SelectDate(day, month, 2001);
-      ASSERT_EQ(DstActive, 0) << day << "/" << month;
+      ASSERT_EQ(Selection.DstActive, 0) << day << "/" << month;
     }
   }
 }
 
 TEST_F(YearTables, WindowCaption) {
   SelectDate(21, 8, 1999);
-  EXPECT_EQ(WindowCaption, "Almaquin - Saturday 21 August 1999");
-  EXPECT_EQ(SelIndex, 234);
-  EXPECT_EQ(MonthFirstIndex, 214);
+  EXPECT_EQ(Selection.WindowCaption, "Almaquin - Saturday 21 August 1999");
+  EXPECT_EQ(Selection.SelIndex, 234);
+  EXPECT_EQ(Selection.MonthFirstIndex, 214);
   SelectDate(1, 1, 1583);
-  EXPECT_EQ(WindowCaption, "Almaquin - Saturday 1 January 1583");
+  EXPECT_EQ(Selection.WindowCaption, "Almaquin - Saturday 1 January 1583");
   SelectDate(31, 12, 9999);
-  EXPECT_EQ(WindowCaption, "Almaquin - Friday 31 December 9999");
+  EXPECT_EQ(Selection.WindowCaption, "Almaquin - Friday 31 December 9999");
 }
 
 // Marks left in the tables show which steps a selection ran.
 TEST_F(YearTables, SelectDateDoesOnlyAsMuchAsTheChangeNeeds) {
   SelectDate(10, 5, 2001);
-  YearTexts[200] = "mark,";
-  MoonPhaseTable[3] = 99;
+  Selection.YearTexts[200] = "mark,";
+  Selection.MoonPhaseTable[3] = 99;
 
   SelectDate(20, 5, 2001);  // another day: only the day
-  EXPECT_EQ(MoonPhaseTable[3], 99);
-  EXPECT_EQ(YearTexts[200], "mark,");
-  EXPECT_EQ(SelIndex, DayIndexOf(20, 5));
+  EXPECT_EQ(Selection.MoonPhaseTable[3], 99);
+  EXPECT_EQ(Selection.YearTexts[200], "mark,");
+  EXPECT_EQ(Selection.SelIndex, DayIndexOf(20, 5));
 
   SelectDate(2, 6, 2001);  // another month: the month and the day
-  EXPECT_NE(MoonPhaseTable[3], 99);
-  EXPECT_EQ(YearTexts[200], "mark,");
-  EXPECT_EQ(MonthCaption, "June 2001");
+  EXPECT_NE(Selection.MoonPhaseTable[3], 99);
+  EXPECT_EQ(Selection.YearTexts[200], "mark,");
+  EXPECT_EQ(Selection.MonthCaption, "June 2001");
 
-  MoonPhaseTable[3] = 99;
+  Selection.MoonPhaseTable[3] = 99;
   SelectDate(2, 6, 2002);  // same month of another year: everything
-  EXPECT_NE(MoonPhaseTable[3], 99);
-  EXPECT_EQ(YearTexts[200], "");
-  EXPECT_EQ(MonthCaption, "June 2002");
-  EXPECT_EQ(WindowCaption, "Almaquin - Sunday 2 June 2002");
+  EXPECT_NE(Selection.MoonPhaseTable[3], 99);
+  EXPECT_EQ(Selection.YearTexts[200], "");
+  EXPECT_EQ(Selection.MonthCaption, "June 2002");
+  EXPECT_EQ(Selection.WindowCaption, "Almaquin - Sunday 2 June 2002");
 }
 
 TEST(CompareMRec, MonthThenOrdinalThenWeekday) {

@@ -241,9 +241,9 @@ TEST_F(IcalExport, EveryMonthOfTheFixtureYearEqualsTheWindow) {
   std::size_t seen = 0;
   for (int month = 1; month <= 12; ++month) {
     SelectDate(1, month, 1999);
-    for (int d = 1; d <= MonthDays; ++d) {
+    for (int d = 1; d <= Selection.MonthDays; ++d) {
       SCOPED_TRACE(std::to_string(d) + "/" + std::to_string(month));
-      const int k = MonthFirstIndex + d - 1;
+      const int k = Selection.MonthFirstIndex + d - 1;
       std::vector<std::string> names, moons, notes;
       for (const ParsedEvent& e : PhasesAndDaysOf(events, 1999, month, d)) {
         if (HasUidKind(e, "day")) {
@@ -262,7 +262,7 @@ TEST_F(IcalExport, EveryMonthOfTheFixtureYearEqualsTheWindow) {
         if (!name.empty() && std::count(shown.begin(), shown.end(), Utf8OfBytes(name)) == 0)
           shown.push_back(Utf8OfBytes(name));
       EXPECT_EQ(names, shown);
-      const int code = MoonPhaseTable[d];
+      const int code = Selection.MoonPhaseTable[d];
       EXPECT_EQ(moons, code % 2 == 0 ? std::vector<std::string>{phases[code]}
                                      : std::vector<std::string>{});
       std::string note = DayNotes[k].Text;
@@ -350,7 +350,7 @@ TEST_P(PhaseInstants, AreTheSeriesInstantsLessDeltaT) {
   // The grid keeps the series' days.
   SelectDate(1, row.month, row.year);
   for (const PrincipalPhase& phase : phases)
-    EXPECT_EQ(MoonPhaseTable[JdToCivil(phase.Instant).Day], phase.Code);
+    EXPECT_EQ(Selection.MoonPhaseTable[JdToCivil(phase.Instant).Day], phase.Code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Years, PhaseInstants,
@@ -400,10 +400,10 @@ TEST_F(IcalExport, TheLastDayOf9999AndEveryEventHaveAnEnd) {
 TEST_F(IcalExport, ANameListedTwiceOnADayIsOneEvent) {
   ConfigureWith("75110=Thanksgiving\r\n10030=Caf\xE9,Caf\xC3\xA9,Tea\r\n");
   SelectDate(25, 11, 1999);
-  const std::vector<std::string> thanksgiving = DayNameList(SelIndex);
+  const std::vector<std::string> thanksgiving = DayNameList(Selection.SelIndex);
   ASSERT_EQ(std::count(thanksgiving.begin(), thanksgiving.end(), "Thanksgiving"), 2);
   SelectDate(10, 3, 1999);
-  ASSERT_EQ(DayNameList(SelIndex).size(), 3u);
+  ASSERT_EQ(DayNameList(Selection.SelIndex).size(), 3u);
   const std::vector<ParsedEvent> events =
       ParseWithLibical(Export(1999, 1999, ExportContent{true, false, false}));
   auto summaries = [&](int month, int day) {
@@ -488,7 +488,7 @@ TEST_F(IcalExport, LeavesTheSelectionTheNotesAndTheirFilesAlone) {
   const std::string otherYear = "[0203]\n\tfrom the file\n";  // LF ends: not as we write
   folder.Write("Aq2001.dat", otherYear);
   SelectDate(17, 5, 2000);
-  DayNotes[SelIndex] = {1, "saved in the window, not yet written"};
+  DayNotes[Selection.SelIndex] = {1, "saved in the window, not yet written"};
   const SelectionState before = SaveSelectionState();
   const auto notesBefore = DayNotes;
 
@@ -499,17 +499,11 @@ TEST_F(IcalExport, LeavesTheSelectionTheNotesAndTheirFilesAlone) {
     if (e.Kind == EventKind::Note) notes.push_back(e.Text);
   EXPECT_EQ(notes,
             (std::vector<std::string>{"saved in the window, not yet written", "from the file"}));
-  const SelectionState after = SaveSelectionState();
-  EXPECT_EQ(after.SelDay, 17);
-  EXPECT_EQ(after.SelMonth, 5);
-  EXPECT_EQ(after.SelYear, 2000);
-  EXPECT_EQ(after.SelIndex, before.SelIndex);
-  EXPECT_EQ(after.MonthCaption, before.MonthCaption);
-  EXPECT_EQ(after.WindowCaption, before.WindowCaption);
-  EXPECT_EQ(after.MoonPhaseTable, before.MoonPhaseTable);
-  EXPECT_EQ(after.YearTexts, before.YearTexts);
-  EXPECT_EQ(after.LeapYear, before.LeapYear);
-  EXPECT_EQ(after.MonthDays, before.MonthDays);
+  EXPECT_EQ(Selection.SelDay, 17);
+  EXPECT_EQ(Selection.SelMonth, 5);
+  EXPECT_EQ(Selection.SelYear, 2000);
+  // Every member, the year's tables, the daylight-saving range and the sun texts included.
+  EXPECT_TRUE(Selection == before) << "the export left the selection changed";
   for (int k = 0; k < NoteSlots; ++k) {
     EXPECT_EQ(DayNotes[k].Text, notesBefore[k].Text) << k;
     EXPECT_EQ(DayNotes[k].HasNote, notesBefore[k].HasNote) << k;
@@ -572,9 +566,9 @@ TEST_F(IcalExport, UnreadableNotesFileStopsTheExportAndRestoresTheSelection) {
     EXPECT_NE(std::string(error.what()).find("Aq2000.dat"), std::string::npos) << error.what();
   }
   EXPECT_EQ(folder.Read("out.ics"), "old");
-  EXPECT_EQ(SelYear, 1999);
-  EXPECT_EQ(SelMonth, 3);
-  EXPECT_EQ(MonthCaption, "March 1999");
+  EXPECT_EQ(Selection.SelYear, 1999);
+  EXPECT_EQ(Selection.SelMonth, 3);
+  EXPECT_EQ(Selection.MonthCaption, "March 1999");
   // Without the notes the span exports.
   EXPECT_NO_THROW(
       ExportICalendar(1999, 2001, ExportContent{true, true, false}, folder.File("out.ics")));

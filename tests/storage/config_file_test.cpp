@@ -91,7 +91,7 @@ TEST_F(ConfigFile, DaylightSavingRules) {
 TEST_F(ConfigFile, OnlyABeginRuleGivesNoDaylightSaving) {
   Load({"DSTBegin=5103"});
   SelectDate(1, 7, 1999);
-  EXPECT_EQ(DstActive, 0);
+  EXPECT_EQ(Selection.DstActive, 0);
 }
 
 TEST_F(ConfigFile, SoundsAndEasterMasks) {
@@ -110,25 +110,25 @@ TEST_F(ConfigFile, FixedRecurrences) {
         "32011=Big", "01001=NoMonth", "01131=BadMonth", "04071=A", "04070=B", "050a1=Letters",
         "0105=Short", "010510=Long"});
   EXPECT_EQ(FixedTexts[1], "\"New Year's Day\"");
-  EXPECT_EQ(YearDays[1].FixedHoliday, 1);
+  EXPECT_EQ(Selection.YearDays[1].FixedHoliday, 1);
   EXPECT_EQ(FixedTexts[360], "Christmas");
   EXPECT_EQ(FixedTexts[60], "Leap");
-  EXPECT_EQ(YearDays[60].FixedHoliday, 0);
+  EXPECT_EQ(Selection.YearDays[60].FixedHoliday, 0);
   EXPECT_EQ(FixedTexts[62], "Late");  // 31 February lands on 2 March
-  EXPECT_EQ(YearDays[62].FixedHoliday, 1);
+  EXPECT_EQ(Selection.YearDays[62].FixedHoliday, 1);
   EXPECT_EQ(FixedTexts[DayIndexOf(4, 7)], "B");  // the later line of the date wins
-  EXPECT_EQ(YearDays[DayIndexOf(4, 7)].FixedHoliday, 0);
+  EXPECT_EQ(Selection.YearDays[DayIndexOf(4, 7)].FixedHoliday, 0);
   for (int k = 0; k < DaySlots; ++k) {
     if (k == 1 || k == 360 || k == 60 || k == 62 || k == DayIndexOf(4, 7)) continue;
     ASSERT_EQ(FixedTexts[k], "") << k;
-    ASSERT_EQ(YearDays[k].FixedHoliday, 0) << k;
+    ASSERT_EQ(Selection.YearDays[k].FixedHoliday, 0) << k;
   }
 }
 
 TEST_F(ConfigFile, EmptyFixedLineClearsTheDay) {
   Load({"01010="});
   EXPECT_EQ(FixedTexts[1], "");
-  EXPECT_EQ(YearDays[1].FixedHoliday, 0);
+  EXPECT_EQ(Selection.YearDays[1].FixedHoliday, 0);
 }
 
 TEST_F(ConfigFile, MoveableRecurrencesAreReadAndSorted) {
@@ -264,7 +264,7 @@ TEST_F(ConfigFile, SaveThenLoadGivesTheDraftBack) {
   EXPECT_EQ(Settings.EasterHol, 16);
   EXPECT_EQ(FixedTexts[1], "\"New Year's Day\"");
   EXPECT_EQ(FixedTexts[60], "Leap");
-  EXPECT_EQ(YearDays[61].FixedHoliday, 1);
+  EXPECT_EQ(Selection.YearDays[61].FixedHoliday, 1);
   EXPECT_EQ(FixedTexts[360], "Christmas");
   const std::vector<MRec> moveables = {{3, 2, 1, 1, "\"Martin Luther King Jr Day\""},
                                        {5, 2, 5, 1, "\"Memorial Day\""},

@@ -243,18 +243,18 @@ TEST_P(StartUpReminders, ListTheSevenDaysAfterToday) {
   WriteFullYear(2023);
   WriteFullYear(2024);
   const StartUpCase& today = GetParam();
-  TodayDay = today.day;
-  TodayMonth = today.month;
-  TodayYear = today.year;
-  TodayIndex = DayIndexOf(today.day, today.month);
-  if (TodayMonth == 12) LoadNextYearFirstWeek(TodayYear);
-  SelectDate(TodayDay, TodayMonth, TodayYear);
+  Selection.TodayDay = today.day;
+  Selection.TodayMonth = today.month;
+  Selection.TodayYear = today.year;
+  Selection.TodayIndex = DayIndexOf(today.day, today.month);
+  if (Selection.TodayMonth == 12) LoadNextYearFirstWeek(Selection.TodayYear);
+  SelectDate(Selection.TodayDay, Selection.TodayMonth, Selection.TodayYear);
   FillUpcomingNotes();
   for (int i = 1; i <= 7; ++i) {
     EXPECT_EQ(UpcomingNotes[i].Text, today.upcoming[i - 1]) << "slot " << i;
     EXPECT_EQ(UpcomingNotes[i].HasNote, 1) << "slot " << i;
   }
-  if (TodayMonth != 12) {
+  if (Selection.TodayMonth != 12) {
     for (int k = 367; k <= 373; ++k) EXPECT_EQ(DayNotes[k].HasNote, 0) << k;
   }
 }
@@ -278,10 +278,10 @@ INSTANTIATE_TEST_SUITE_P(NotesFile, StartUpReminders, ::testing::Values(
 
 TEST_F(DayNotesTest, ReminderOfTheSecondOfJanuaryFromTheTwentyNinthOfDecember) {
   folder_.Write(FileOf(2024), "[0201]\r\n\tDentist\r\n");
-  TodayDay = 29;
-  TodayMonth = 12;
-  TodayYear = 2023;
-  TodayIndex = DayIndexOf(29, 12);
+  Selection.TodayDay = 29;
+  Selection.TodayMonth = 12;
+  Selection.TodayYear = 2023;
+  Selection.TodayIndex = DayIndexOf(29, 12);
   LoadNextYearFirstWeek(2023);
   SelectDate(29, 12, 2023);
   FillUpcomingNotes();
@@ -310,10 +310,10 @@ TEST_F(DayNotesTest, StoringANoteUpdatesTheReminderOnlyOneToSevenDaysAhead) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ResetDayNotes();
-    TodayDay = row.todayDay;
-    TodayMonth = row.todayMonth;
-    TodayYear = row.todayYear;
-    TodayIndex = DayIndexOf(TodayDay, TodayMonth);
+    Selection.TodayDay = row.todayDay;
+    Selection.TodayMonth = row.todayMonth;
+    Selection.TodayYear = row.todayYear;
+    Selection.TodayIndex = DayIndexOf(Selection.TodayDay, Selection.TodayMonth);
     for (int i = 1; i <= 7; ++i) UpcomingNotes[i] = {1, "before"};
     DayNotes[DayIndexOf(row.day, row.month)] = {1, "stored"};
     UpdateUpcomingNote(row.day, row.month, row.year);

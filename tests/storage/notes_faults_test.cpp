@@ -175,7 +175,7 @@ TEST_F(NotesFaults, AFailedWriteKeepsTheYearItsNotesAndTheOldFile) {
     DayNotes[DayIndexOf(11, 3)] = {1, LongNote};
     MoveableList.push_back({1, 2, 3, 0, "Name"});
     const auto notes = DayNotes;
-    const std::string caption = WindowCaption;
+    const std::string caption = Selection.WindowCaption;
     const auto files = Snapshot(folder.Dir());
 
     std::string leaveError = "(none)", endError = "(none)";
@@ -200,10 +200,10 @@ TEST_F(NotesFaults, AFailedWriteKeepsTheYearItsNotesAndTheOldFile) {
       EXPECT_TRUE(Contains(error, NotesFileName(2001))) << error;
       EXPECT_TRUE(Contains(error, fault.reason)) << error;
     }
-    EXPECT_EQ(SelYear, 2001);
-    EXPECT_EQ(SelMonth, 3);
-    EXPECT_EQ(SelDay, 10);
-    EXPECT_EQ(WindowCaption, caption);
+    EXPECT_EQ(Selection.SelYear, 2001);
+    EXPECT_EQ(Selection.SelMonth, 3);
+    EXPECT_EQ(Selection.SelDay, 10);
+    EXPECT_EQ(Selection.WindowCaption, caption);
     for (int k = 0; k < NoteSlots; ++k) EXPECT_EQ(DayNotes[k].Text, notes[k].Text) << k;
     EXPECT_EQ(filesAfter, files) << "old file byte for byte, no temporary left";
     EXPECT_TRUE(MoveableList.empty());
@@ -234,7 +234,7 @@ TEST_F(NotesFaults, AReadOnlyFolderKeepsTheFileOfAYearWhoseNotesWereRemoved) {
     }
   }
   EXPECT_TRUE(Contains(error, "Cannot delete file \"" + NotesFileName(2001))) << error;
-  EXPECT_EQ(SelYear, 2001);
+  EXPECT_EQ(Selection.SelYear, 2001);
   EXPECT_EQ(folder.Read("Aq2001.dat"), "[1003]\r\n\tten March\r\n");
 }
 
@@ -300,12 +300,12 @@ TEST_F(NotesFaults, AnUnreadableFileIsReportedAfterTheWholeSelectionAndNeverWrit
     DayNotes[1] = {1, "in 2000"};
     selectExpectingTheError(15, 6, 2001);
     EXPECT_EQ(folder.Read("Aq2000.dat"), "[0101]\r\n\tin 2000\r\n") << "the year left is saved";
-    EXPECT_EQ(SelYear, 2001);
-    EXPECT_EQ(SelMonth, 6);
-    EXPECT_EQ(SelDay, 15);
-    EXPECT_EQ(SelIndex, DayIndexOf(15, 6));
-    EXPECT_EQ(MonthCaption, "June 2001");
-    EXPECT_EQ(WindowCaption, "Almaquin - Friday 15 June 2001");
+    EXPECT_EQ(Selection.SelYear, 2001);
+    EXPECT_EQ(Selection.SelMonth, 6);
+    EXPECT_EQ(Selection.SelDay, 15);
+    EXPECT_EQ(Selection.SelIndex, DayIndexOf(15, 6));
+    EXPECT_EQ(Selection.MonthCaption, "June 2001");
+    EXPECT_EQ(Selection.WindowCaption, "Almaquin - Friday 15 June 2001");
     EXPECT_EQ(UnreadableNotesYear, 2001);
     for (int k = 1; k <= 366; ++k) EXPECT_EQ(DayNotes[k].HasNote, 0) << k;
 

@@ -332,7 +332,7 @@ TEST_F(NotesSafety, AReadOnlyFileIsNeverReplacedOrDeleted) {
     }
     // The year cannot be left while its change cannot be saved.
     EXPECT_THROW(SelectDate(1, 1, 2002), FileError);
-    EXPECT_EQ(SelYear, 2001);
+    EXPECT_EQ(Selection.SelYear, 2001);
   }
 }
 
