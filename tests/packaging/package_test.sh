@@ -11,7 +11,7 @@ build=$(realpath "$1")
 work=$(mktemp -d)
 chmod 755 "$work"
 cleanup() {
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  for pid in ${calendar:-} ${xvfb_pid:-}; do kill "$pid" 2>/dev/null || true; done
   chmod -R u+w "$work" 2>/dev/null
   rm -rf "$work"
 }
@@ -82,11 +82,12 @@ display=:$((90 + RANDOM % 400))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-run_as_user DISPLAY="$display" XDG_RUNTIME_DIR="$work" "$root/usr/bin/almaquin" &
+mkdir -m 700 "$work/runtime"
+run_as_user DISPLAY="$display" XDG_RUNTIME_DIR="$work/runtime" "$root/usr/bin/almaquin" &
 calendar=$!
 window=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --name '^Almaquin - ' | head -1)
 [ -n "$window" ] || fail "the calendar's window did not open"
-DISPLAY=$display xdotool windowactivate --sync "$window" key --clearmodifiers Return
+DISPLAY=$display xdotool windowfocus --sync "$window" key --clearmodifiers Return
 DISPLAY=$display xdotool type --delay 20 "Packaged note"
 DISPLAY=$display xdotool key Escape Tab space
 notes=$drive/progra~1/Almaquin/Aq$(date +%Y).dat
