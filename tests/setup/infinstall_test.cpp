@@ -496,6 +496,24 @@ TEST_F(Installer, AStepThatFailsUndoesEveryChangeBeforeIt) {
             std::string::npos);
 }
 
+// An entry that an earlier version of the installer made under its old name goes when the
+// item is made again, so that the menu shows the item once; the run says what it added.
+TEST_F(Installer, TheMenuEntryOfAnEarlierVersionIsReplaced) {
+  root.Write("source/prog.exe", "program");
+  Script(FullScript);
+  fs::create_directories(places.ApplicationsDir);
+  const std::string earlier = "applications/almaquin-menu-prog-prog.desktop";
+  root.Write(earlier, "[Desktop Entry]\nName=Prog\n");
+  const InstallReport report = Run("Install");
+  ASSERT_TRUE(report.Succeeded()) << report.Errors.front();
+  EXPECT_FALSE(fs::exists(root.File(earlier)));
+  EXPECT_TRUE(fs::exists(places.ApplicationsDir / "org.almaquin.Prog.desktop"));
+  ASSERT_EQ(report.MenuItems.size(), 1u);
+  EXPECT_EQ(SuccessMessage(report, ""),
+            "Prog is installed in " + (places.DriveRoot / "App").string() +
+                ". Start it from the menu entry \"Prog\" (Office, Calendar).");
+}
+
 // The issue of a root-owned menu folder: the install writes the drive, then finds that it
 // may not replace the menu entry. The undo puts back only what it changed, so the window
 // and the log both say that nothing was changed, and name the entry and the reason.

@@ -28,6 +28,25 @@ Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
+# A window with a dialog border: the window manager hints offer neither minimise nor
+# maximise (functions 0x8 and 0x10; decorations 0x20 and 0x40).
+dialog_border() {  # window, what it is
+  local hints
+  hints=$(xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.*= //p' | tr -d ' ')
+  [ -n "$hints" ] || fail "$2 gives the window manager no hints"
+  IFS=, read -r flags functions decorations _ <<<"$hints"
+  ((flags & 1)) && ((functions & 0x18)) && fail "$2 can be minimised or maximised ($hints)"
+  ((flags & 2)) && ((decorations & 0x60)) && fail "$2 shows minimise or maximise buttons ($hints)"
+  return 0
+}
+"$dist/Setup" &
+wizard=$!
+window=$(timeout 60 xdotool search --sync --name '^Almaquin Setup Wizard$' | head -1)
+[ -n "$window" ] || fail "the wizard did not open"
+dialog_border "$window" "the wizard"
+kill "$wizard"
+wait "$wizard" || true
+
 # A first installation, silent as Setup without questions is.
 cp -R "$dist" "$work/dist"
 program=$(env -u DISPLAY "$work/dist/Setup" --install other)
@@ -45,6 +64,7 @@ timeout 120 "$installer" InstallHinfSection "DefaultInstall 132 $inf" &
 pid=$!
 box=$(timeout 60 xdotool search --sync --name '^Almaquin Setup$' | head -1)
 [ -n "$box" ] || fail "no message window after the install"
+dialog_border "$box" "the message window"
 xdotool windowfocus --sync "$box" key Return
 wait "$pid" || fail "the install failed"
 
@@ -74,6 +94,7 @@ ask() {  # the key that answers the question
   pid=$!
   box=$(timeout 60 xdotool search --sync --name '^Almaquin Setup$' | head -1)
   [ -n "$box" ] || fail "Uninstall did not ask"
+  dialog_border "$box" "the question"
   xdotool windowfocus --sync "$box" key "$1"
   wait "$pid"
 }
