@@ -31,12 +31,14 @@ std::string Slug(const std::string& name) {
 // One part of a reverse-DNS id: letters, digits and '_', not starting with a digit.
 std::string IdPart(const std::string& name) {
   std::string part;
+  // Appended, not inserted in front: GCC 12 warns wrongly (-Wrestrict) about the insert in
+  // optimised builds.
+  if (name.empty() || (name.front() >= '0' && name.front() <= '9')) part += '_';
   for (const char c : name) {
     const bool letterOrDigit =
         (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     part += letterOrDigit ? c : '_';
   }
-  if (part.empty() || (part.front() >= '0' && part.front() <= '9')) part.insert(0, "_");
   return part;
 }
 

@@ -92,8 +92,9 @@ class SoundServerTest : public QObject {
 
   void theNavigationClickReachesTheSink() {
     FormFixture fx;
-    const std::string click = std::string(ALMAQUIN_DIST_DIR) + "/tbar.wav";
-    fx.folder.Write("Almaquin.ini", FormFixture::CrLf({("TBarSnd=" + click).c_str()}));
+    std::string line = "TBarSnd=";
+    line.append(ALMAQUIN_DIST_DIR).append("/tbar.wav");
+    fx.folder.Write("Almaquin.ini", FormFixture::CrLf({line.c_str()}));
     const std::unique_ptr<SoundPlayer> player = CreateSystemSoundPlayer();
     FormEnvironment environment = fx.Environment(QDate(2026, 12, 17));
     environment.Player = player.get();

@@ -509,9 +509,10 @@ TEST_F(Installer, TheMenuEntryOfAnEarlierVersionIsReplaced) {
   EXPECT_FALSE(fs::exists(root.File(earlier)));
   EXPECT_TRUE(fs::exists(places.ApplicationsDir / "org.almaquin.Prog.desktop"));
   ASSERT_EQ(report.MenuItems.size(), 1u);
-  EXPECT_EQ(SuccessMessage(report, ""),
-            "Prog is installed in " + (places.DriveRoot / "App").string() +
-                ". Start it from the menu entry \"Prog\" (Office, Calendar).");
+  std::string said = "Prog is installed in ";
+  said.append((places.DriveRoot / "App").string())
+      .append(". Start it from the menu entry \"Prog\" (Office, Calendar).");
+  EXPECT_EQ(SuccessMessage(report, ""), said);
 }
 
 // The issue of a root-owned menu folder: the install writes the drive, then finds that it
