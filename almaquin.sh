@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds Almaquin and then runs it or its tests.
-#   ./almaquin.sh run     build, install for this user (as Setup does) and start the calendar
-#   ./almaquin.sh test    build and run every test
-#   ./almaquin.sh bench   build and run the benchmarks
+#   ./almaquin.sh run       build, install for this user (as Setup does) and start the calendar
+#   ./almaquin.sh test      build and run every test
+#   ./almaquin.sh bench     build and run the benchmarks
+#   ./almaquin.sh package   build the Debian package; its path is the last line printed
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-wine fonts-liberation2 fontconfig
-          xvfb xauth x11-utils imagemagick desktop-file-utils libfontconfig-dev
-          libical-dev python3-icalendar khal calcurse dbus at-spi2-core python3-pyatspi
-          xdotool)
+# What the calendar, Setup and the installer need to be built and to run.
+RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev
+              libfontconfig-dev libical-dev fonts-wine fonts-liberation2 fontconfig)
+# What the tests and benchmarks need besides.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils imagemagick
+               desktop-file-utils python3-icalendar appstream lintian dpkg-dev file
+               pulseaudio pulseaudio-utils dbus dunst xdotool khal calcurse
+               at-spi2-core python3-pyatspi)
+# What making the Debian package needs besides (the dependency scan, the archive).
+PACKAGE_PACKAGES=(dpkg-dev file)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
-setup() {
+setup() {  # package names...
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
@@ -42,8 +48,9 @@ build() {  # build folder, cmake options...
 
 case "${1:-}" in
   run)
-    setup
-    build build
+    setup "${RUN_PACKAGES[@]}"
+    # Only the calendar, Setup and the installer: the tests are built by "test".
+    build build -DALMAQUIN_TESTS=OFF
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
       echo "Almaquin is built (build/dist/Almaquin.exe) but cannot be shown: there is no" >&2
       echo "graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
@@ -61,17 +68,23 @@ case "${1:-}" in
     exec "$installed"
     ;;
   test)
-    setup
-    build build
+    setup "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    build build -DALMAQUIN_TESTS=ON
     cd build && ctest --output-on-failure --parallel "$(nproc)"
     ;;
   bench)
-    setup
+    setup "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     build build-bench -DCMAKE_BUILD_TYPE=Release -DALMAQUIN_BENCH=ON -DALMAQUIN_TESTS=OFF -DALMAQUIN_GUI=OFF
     build-bench/bench/almaquin_bench "${@:2}"
     ;;
+  package)
+    setup "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+    build build-package -DCMAKE_BUILD_TYPE=Release -DALMAQUIN_TESTS=OFF
+    (cd build-package && rm -f ./*.deb && cpack -G DEB >&2)
+    ls "$(pwd)"/build-package/almaquin_*.deb
+    ;;
   *)
-    echo "usage: $0 run | test | bench" >&2
+    echo "usage: $0 run | test | bench | package" >&2
     exit 2
     ;;
 esac

@@ -38,6 +38,9 @@ int main(int argc, char* argv[]) {
   PicturesAhead pictures(screen != nullptr ? screen->devicePixelRatio() : 1.0);
 
   QApplication::setApplicationName(QStringLiteral("Almaquin"));
+  // The window's app id on Wayland: the name of the menu entry and of the AppStream
+  // metainfo, so that desktops match the window to its entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.almaquin.Almaquin"));
   QApplication::setStyle(StyleWithDrawnIcons());
   // Signals and the session's end close the window as the user would.
   OrderlyEnd orderlyEnd;

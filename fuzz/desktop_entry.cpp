@@ -103,5 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string file = DesktopFileName("menu", {parts[0], parts[1]});
   Check(file.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-.") == std::string::npos);
+  const std::string id = MenuEntryFileName(parts[0], parts[1]);
+  Check(id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.") ==
+        std::string::npos);
+  Check(id.find("..") == std::string::npos);
   return 0;
 }

@@ -28,6 +28,30 @@ std::string Slug(const std::string& name) {
   return slug.empty() ? "item" : slug;
 }
 
+// One part of a reverse-DNS id: letters, digits and '_', not starting with a digit.
+std::string IdPart(const std::string& name) {
+  std::string part;
+  // Appended, not inserted in front: GCC 12 warns wrongly (-Wrestrict) about the insert in
+  // optimised builds.
+  if (name.empty() || (name.front() >= '0' && name.front() <= '9')) part += '_';
+  for (const char c : name) {
+    const bool letterOrDigit =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    part += letterOrDigit ? c : '_';
+  }
+  return part;
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = (a[i] >= 'A' && a[i] <= 'Z') ? a[i] - 'A' + 'a' : a[i];
+    const char y = (b[i] >= 'A' && b[i] <= 'Z') ? b[i] - 'A' + 'a' : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string DesktopStringValue(const std::string& text) {
@@ -67,6 +91,7 @@ std::string DesktopEntryText(const DesktopEntry& entry) {
     text.append(key).append("=").append(value).append("\n");
   };
   line("Name", DesktopStringValue(entry.Name));
+  line("GenericName", DesktopStringValue(entry.GenericName));
   line("Comment", DesktopStringValue(entry.Comment));
   line("Exec", DesktopExecValue(entry.Call));
   line("Path", DesktopStringValue(entry.WorkingFolder));
@@ -95,4 +120,10 @@ std::string DesktopIconName(const std::string& programFileName) {
   const auto dot = programFileName.find_last_of('.');
   return "almaquin-" + Slug(dot == std::string::npos || dot == 0 ? programFileName
                                                                  : programFileName.substr(0, dot));
+}
+
+std::string MenuEntryFileName(const std::string& group, const std::string& item) {
+  std::string id = "org.almaquin.";
+  if (!SameNameIgnoringCase(group, item)) id.append(IdPart(group)).append(".");
+  return id.append(IdPart(item)).append(".desktop");
 }

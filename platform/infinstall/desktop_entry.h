@@ -19,7 +19,8 @@ struct DesktopEntry {
   ProgramCall Call;
   std::string WorkingFolder;  // "Path=", left out when empty
   std::vector<DesktopAction> Actions;
-  std::string Comment;         // the tooltip; left out when empty, as are the three below
+  std::string GenericName;     // what kind of program it is; left out when empty, as are
+  std::string Comment;         // the tooltip and the three below
   std::string Icon;            // a name of the icon theme
   std::string Categories;      // "Office;Calendar;"
   std::string StartupWMClass;  // the class of the program's windows
@@ -40,6 +41,15 @@ std::string DesktopStringValue(const std::string& text);
 // "almaquin-<kind>-<name>-<name>.desktop", the names in lower case with every character
 // other than a letter or a digit turned into '-'.
 std::string DesktopFileName(const std::string& kind, const std::vector<std::string>& names);
+
+// The file name of the menu entry of a Start-menu item: its desktop file id, in the
+// reverse-DNS form that is also the application id of the program's windows, so that
+// desktops match a window to its entry: "org.almaquin.<Item>.desktop" when the group and the
+// item have one name ("Almaquin" gives org.almaquin.Almaquin.desktop, the id of the calendar
+// and of its system-wide entry, which the user's entry then takes the place of), else
+// "org.almaquin.<Group>.<Item>.desktop". A character other than an ASCII letter or digit
+// becomes '_', and so does a leading digit's place (prefixed).
+std::string MenuEntryFileName(const std::string& group, const std::string& item);
 
 // The icon theme's name of a program's icon: "almaquin-<name>" after the program's file
 // name without its extension ("Almaquin.exe" gives "almaquin-almaquin"), made as above.

@@ -99,7 +99,7 @@ class Journal {
   void Keep(const fs::path& file) {
     for (const auto& kept : kept_)
       if (kept.File == file) return;  // the first state is the one to restore
-    Kept kept{file, ReadFileIfExists(file.string(), MaxInstalledFileBytes), 0644};
+    Kept kept{file, ReadFileIfExists(file.string(), MaxInstalledFileBytes), 0644, false};
     std::error_code error;
     if (kept.Content)
       kept.Mode = static_cast<unsigned>(fs::status(file, error).permissions()) & 07777;
@@ -117,8 +117,22 @@ class Journal {
       throw FileError("Cannot create folder \"" + folder.string() + "\". " + error.message() + ".");
     folders_.insert(folders_.end(), missing.rbegin(), missing.rend());
   }
-  void Undo(std::vector<std::string>& errors) {
+  // Call once the file was changed. A change that failed left the file as it was (every
+  // write replaces the whole file or nothing), so there is nothing to put back.
+  void Changed(const fs::path& file) {
+    for (auto& kept : kept_)
+      if (kept.File == file) kept.Changed = true;
+  }
+  bool AnythingChanged() const {
+    for (const auto& kept : kept_)
+      if (kept.Changed) return true;
+    return !folders_.empty();
+  }
+  // Puts back what changed; returns false when something could not be (said in errors).
+  bool Undo(std::vector<std::string>& errors) {
+    bool undone = true;
     for (auto kept = kept_.rbegin(); kept != kept_.rend(); ++kept) {
+      if (!kept->Changed) continue;
       try {
         if (kept->Content) {
           std::error_code ignored;
@@ -129,6 +143,7 @@ class Journal {
         }
       } catch (const FileError& fault) {
         errors.push_back(std::string("not undone: ") + fault.what());
+        undone = false;
       }
     }
     // Deepest first; a folder that is not empty stays.
@@ -136,6 +151,7 @@ class Journal {
       std::error_code ignored;
       fs::remove(*folder, ignored);
     }
+    return undone;
   }
 
  private:
@@ -143,6 +159,7 @@ class Journal {
     fs::path File;
     std::optional<std::string> Content;  // no value: the file did not exist
     unsigned Mode;
+    bool Changed;
   };
   std::vector<Kept> kept_;
   std::vector<fs::path> folders_;
@@ -667,7 +684,7 @@ std::optional<ProgramCall> Installation::UninstallCallFor(const std::string& gro
 }
 
 DesktopEntry Installation::EntryFor(const std::string& name, const ProgramCall& call) {
-  DesktopEntry entry{name, call, {}, {}, {}, {}, {}, {}};
+  DesktopEntry entry{name, call, {}, {}, {}, {}, {}, {}, {}};
   if (call.Program.front() != '/') return entry;
   const fs::path program = call.Program;
   entry.WorkingFolder = program.parent_path().string();
@@ -709,10 +726,16 @@ void Installation::PlanStartMenuLine(const InfLine& line, const std::string& sec
     Error(line.Number, "the item of group " + group->second + " has no name");
     return;
   }
-  const fs::path file =
+  const fs::path file = places_.ApplicationsDir / MenuEntryFileName(group->second, parts[0]);
+  // Earlier installations named the entry otherwise; it goes, or the menu would show two.
+  const fs::path earlier =
       places_.ApplicationsDir / DesktopFileName("menu", {group->second, parts[0]});
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(earlier, error)) && !fs::is_directory(earlier, error))
+    PlanDesktopEntry(earlier, places_.ApplicationsDir, std::nullopt);
   if (parts.size() < 2 || parts[1].empty()) {
     PlanDesktopEntry(file, places_.ApplicationsDir, std::nullopt);
+    report_.MenuItems.push_back({parts[0], {}, false});
     return;
   }
   std::string why;
@@ -722,10 +745,18 @@ void Installation::PlanStartMenuLine(const InfLine& line, const std::string& sec
     return;
   }
   DesktopEntry desktop = EntryFor(parts[0], *call);
-  desktop.Comment = "Starts " + parts[0] + " (" + group->second + " in the Start menu)";
-  if (auto uninstall = UninstallCallFor(group->second, parts[0]))
+  // The only program this installer is given to install is the calendar.
+  desktop.GenericName = "Calendar";
+  desktop.Comment = "Perpetual calendar with holidays, Moon phases and day notes";
+  const std::string folder =
+      call->Program.front() == '/' ? fs::path(call->Program).parent_path().string() : "";
+  if (auto uninstall = UninstallCallFor(group->second, parts[0])) {
+    // From the menu the removal is asked first, naming where the user's files stay.
+    uninstall->Arguments.insert(uninstall->Arguments.begin(), {AskFirstOption, parts[0], folder});
     desktop.Actions.push_back(DesktopAction{"Uninstall", "Uninstall", *uninstall});
+  }
   PlanDesktopEntry(file, places_.ApplicationsDir, desktop);
+  report_.MenuItems.push_back({parts[0], folder, true});
 }
 
 void Installation::PlanInis(const std::vector<std::string>& lists) {
@@ -775,11 +806,16 @@ bool Installation::Execute() {
           RemoveFileIfExists(change.Target.string());
           break;
       }
+      journal.Changed(change.Target);
     }
   } catch (const FileError& fault) {
     Error(0, fault.what());
-    journal.Undo(report_.Errors);
-    Note("every change of this run was undone");
+    if (!journal.AnythingChanged())
+      Note("nothing was changed");
+    else if (journal.Undo(report_.Errors))
+      Note("every change of this run was undone");
+    else
+      Note("some changes of this run could not be undone");
     return false;
   }
   return true;
@@ -950,6 +986,30 @@ InstallReport InstallHinfSection(const std::string& commandTail, const Installer
   }
   Installation(inf, script.parent_path(), places, report).Run(*section);
   return finish();
+}
+
+std::string RemovalQuestion(const std::string& name, const std::string& folder) {
+  std::string text = "Remove " + Printable(name) + "?";
+  if (!folder.empty()) text += " Your notes stay in " + Printable(folder) + ".";
+  return text;
+}
+
+std::string SuccessMessage(const InstallReport& report, const std::string& notesFolder) {
+  std::string text;
+  for (const auto& item : report.MenuItems) {
+    const std::string name = Printable(item.Name);
+    if (item.Added) {
+      text += name + " is installed";
+      if (!item.Folder.empty()) text += " in " + Printable(item.Folder);
+      text += ". Start it from the menu entry \"" + name + "\" (Office, Calendar).\n";
+    } else {
+      text += name + " was removed.";
+      if (!notesFolder.empty()) text += " Your notes stay in " + Printable(notesFolder) + ".";
+      text += "\n";
+    }
+  }
+  if (!text.empty()) text.pop_back();
+  return text;
 }
 
 std::string FailureMessage(const std::string& commandTail, const InstallReport& report) {

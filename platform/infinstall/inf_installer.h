@@ -54,11 +54,24 @@ struct InstallerPlaces {
 // $XDG_DATA_HOME/icons/hicolor.
 InstallerPlaces UserInstallerPlaces(const std::filesystem::path& program);
 
+// A Start-menu item that a run adds or removes, for telling the user what was done.
+struct MenuItemChange {
+  std::string Name;
+  std::string Folder;  // where the item's program lies; empty for a removal
+  bool Added = false;
+};
+
 struct InstallReport {
   std::vector<std::string> Errors;
   std::vector<std::string> Notes;  // what was skipped or is worth knowing
+  std::vector<MenuItemChange> MenuItems;
   bool Succeeded() const { return Errors.empty(); }
 };
+
+// The first arguments of the menu entry's "Uninstall" action, before "InstallHinfSection":
+// "--ask <name> <folder>" makes the installer ask "Remove <name>? Your notes stay in
+// <folder>." before it changes anything, when there is a display to ask on.
+inline constexpr char AskFirstOption[] = "--ask";
 
 // The registry file and the log of the drive.
 std::filesystem::path RegistryFileOf(const std::filesystem::path& driveRoot);
@@ -70,6 +83,13 @@ std::filesystem::path InstallerLogOf(const std::filesystem::path& driveRoot);
 // come from the script's folder, and nothing here needs a restart. Errors and notes hold
 // no control characters (they are written as \xNN).
 InstallReport InstallHinfSection(const std::string& commandTail, const InstallerPlaces& places);
+
+// The question asked before an uninstall from the menu.
+std::string RemovalQuestion(const std::string& name, const std::string& folder);
+// What the user is told after a run that succeeded: the menu items it added (where their
+// program lies, and where to start it) or removed; empty when it changed no menu item.
+// notesFolder, when not empty, is where the removed program's notes stay.
+std::string SuccessMessage(const InstallReport& report, const std::string& notesFolder);
 
 // What a window says about a failed run: the command, every error, and that nothing was
 // changed.

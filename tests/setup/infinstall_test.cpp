@@ -309,8 +309,13 @@ TEST(DesktopEntry, ExecQuotesEveryWordSoNothingReachesAShell) {
     EXPECT_EQ(ArgumentsOfExec(row.exec), words);
   }
   EXPECT_EQ(DesktopStringValue(" a\nb\\"), "\\sa\\nb\\\\");
-  EXPECT_EQ(DesktopFileName("menu", {"Almaquin", "My App!"}),
-            "almaquin-menu-almaquin-my-app.desktop");
+  EXPECT_EQ(DesktopFileName("run", {"My App!"}), "almaquin-run-my-app.desktop");
+  // The calendar's entry carries the id of its window and of its system-wide entry.
+  EXPECT_EQ(MenuEntryFileName("Almaquin", "Almaquin"), "org.almaquin.Almaquin.desktop");
+  EXPECT_EQ(MenuEntryFileName("ALMAQUIN", "Almaquin"), "org.almaquin.Almaquin.desktop");
+  EXPECT_EQ(MenuEntryFileName("Almaquin", "My App!"), "org.almaquin.Almaquin.My_App_.desktop");
+  EXPECT_EQ(MenuEntryFileName("Tools", "7zip"), "org.almaquin.Tools._7zip.desktop");
+  EXPECT_EQ(MenuEntryFileName("Tools", "../x"), "org.almaquin.Tools.___x.desktop");
 }
 
 // ---------------------------------------------------------------- sections on a drive
@@ -425,7 +430,7 @@ TEST_F(Installer, ALinkPlantedAtATargetThatLeadsOutIsRefused) {
   root.Write("source/icons/48x48/prog.png", "icon");
   fs::create_directories(root.File("outside"));
   root.Write("outside/victim", "mine");
-  const std::string menu = "applications/" + DesktopFileName("menu", {"Prog", "Prog"});
+  const std::string menu = "applications/" + MenuEntryFileName("Prog", "Prog");
   struct Row {
     const char* name;
     std::string link;    // below the temporary root
@@ -482,13 +487,67 @@ TEST_F(Installer, AStepThatFailsUndoesEveryChangeBeforeIt) {
   fs::create_directories(places.DriveRoot / "windows");
   earlier.Save(RegistryFileOf(places.DriveRoot));
   // The menu entry, the last file written, cannot be: a folder stands at its name.
-  fs::create_directories(root.File("applications/" + DesktopFileName("menu", {"Prog", "Prog"})));
+  fs::create_directories(root.File("applications/" + MenuEntryFileName("Prog", "Prog")));
   const auto before = Tree();
   const InstallReport report = Run("Install");
   ASSERT_FALSE(report.Succeeded());
   EXPECT_EQ(Tree(), before);
-  EXPECT_NE(FailureMessage("Install", report).find(DesktopFileName("menu", {"Prog", "Prog"})),
+  EXPECT_NE(FailureMessage("Install", report).find(MenuEntryFileName("Prog", "Prog")),
             std::string::npos);
+}
+
+// An entry that an earlier version of the installer made under its old name goes when the
+// item is made again, so that the menu shows the item once; the run says what it added.
+TEST_F(Installer, TheMenuEntryOfAnEarlierVersionIsReplaced) {
+  root.Write("source/prog.exe", "program");
+  Script(FullScript);
+  fs::create_directories(places.ApplicationsDir);
+  const std::string earlier = "applications/almaquin-menu-prog-prog.desktop";
+  root.Write(earlier, "[Desktop Entry]\nName=Prog\n");
+  const InstallReport report = Run("Install");
+  ASSERT_TRUE(report.Succeeded()) << report.Errors.front();
+  EXPECT_FALSE(fs::exists(root.File(earlier)));
+  EXPECT_TRUE(fs::exists(places.ApplicationsDir / "org.almaquin.Prog.desktop"));
+  ASSERT_EQ(report.MenuItems.size(), 1u);
+  std::string said = "Prog is installed in ";
+  said.append((places.DriveRoot / "App").string())
+      .append(". Start it from the menu entry \"Prog\" (Office, Calendar).");
+  EXPECT_EQ(SuccessMessage(report, ""), said);
+}
+
+// The issue of a root-owned menu folder: the install writes the drive, then finds that it
+// may not replace the menu entry. The undo puts back only what it changed, so the window
+// and the log both say that nothing was changed, and name the entry and the reason.
+TEST_F(Installer, AFolderThatMayNotBeWrittenLeavesNothingChangedAndSaysSo) {
+  root.Write("source/prog.exe", "program");
+  Script(FullScript);
+  ASSERT_TRUE(Run("Install").Succeeded());
+  root.Write("source/prog.exe", "new program");
+  for (const auto& entry : fs::recursive_directory_iterator(root.Dir()))
+    fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(root.Dir(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(places.ApplicationsDir,
+                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                      fs::perms::others_exec);
+  const auto before = Tree();
+  const std::string logBefore = root.Read("drive_c/windows/setupapi.log");
+  InstallReport report;
+  {
+    const UnprivilegedUser user;
+    if (::geteuid() == 0 && !user.Active()) GTEST_SKIP() << "cannot act as an unprivileged user";
+    report = Run("Install");
+  }
+  fs::permissions(places.ApplicationsDir, fs::perms::all, fs::perm_options::add);
+  ASSERT_EQ(report.Errors.size(), 1u) << report.Errors.back();
+  const std::string entry = MenuEntryFileName("Prog", "Prog");
+  EXPECT_NE(report.Errors[0].find(entry), std::string::npos) << report.Errors[0];
+  EXPECT_NE(report.Errors[0].find("Permission denied"), std::string::npos) << report.Errors[0];
+  EXPECT_EQ(Tree(), before);
+  const std::string message = FailureMessage("Install", report);
+  EXPECT_NE(message.find("Nothing was changed."), std::string::npos) << message;
+  const std::string log = root.Read("drive_c/windows/setupapi.log").substr(logBefore.size());
+  EXPECT_NE(log.find("every change of this run was undone"), std::string::npos) << log;
+  EXPECT_EQ(log.find("not undone"), std::string::npos) << log;
 }
 
 TEST_F(Installer, AnUnreadableRegistryFileStopsTheRunBeforeAnyChange) {

@@ -58,7 +58,7 @@ class EndToEnd : public ::testing::Test {
     ExeDir = root.File("my dist") + "/";
     InstallerDll = InstallerDllIn(SystemDir);
     program = DriveRoot() / "progra~1" / "Almaquin";
-    menuEntry = (XdgDataHome() / "applications" / DesktopFileName("menu", {"Almaquin", "Almaquin"}))
+    menuEntry = (XdgDataHome() / "applications" / MenuEntryFileName("Almaquin", "Almaquin"))
                     .string();
     autostartEntry =
         (XdgConfigHome() / "autostart" / DesktopFileName("run", {"Almaquin"})).string();
@@ -140,6 +140,9 @@ TEST_F(EndToEnd, InstallsRegistersAndUninstallsThroughTheMenuEntry) {
     EXPECT_EQ(entry->at("StartupWMClass"), "Almaquin");  // the class Qt gives the calendar
     EXPECT_FALSE(entry->at("Comment").empty());
   }
+  EXPECT_EQ(menu.at("Desktop Entry").at("GenericName"), "Calendar");
+  EXPECT_EQ(menu.at("Desktop Entry").at("Comment"),
+            "Perpetual calendar with holidays, Moon phases and day notes");
   for (const char* size : {"16x16", "48x48"})
     EXPECT_EQ(ReadFileIfExists(Icon(size), 100).value_or("none"), size);
   // The desktop's own checker, where it is installed.
@@ -154,10 +157,12 @@ TEST_F(EndToEnd, InstallsRegistersAndUninstallsThroughTheMenuEntry) {
   EXPECT_EQ(menu.at("Desktop Action Uninstall").at("Name"), "Uninstall");
   const auto uninstall = ArgumentsOfExec(menu.at("Desktop Action Uninstall").at("Exec"));
   ASSERT_TRUE(uninstall.has_value());
-  // The uninstall runs the installer's own copy in the drive, not the one it came from.
+  // The uninstall runs the installer's own copy in the drive, not the one it came from,
+  // and asks first, naming the folder where the notes stay.
   const fs::path installerCopy = DriveRoot() / "windows/system/setupapi.dll";
   EXPECT_EQ(*uninstall,
-            (std::vector<std::string>{installerCopy.string(), "InstallHinfSection",
+            (std::vector<std::string>{installerCopy.string(), "--ask", "Almaquin",
+                                      program.string(), "InstallHinfSection",
                                       R"(DefaultUninstall 132 C:\windows\inf\Almaquin.inf)"}));
   EXPECT_EQ(ReadFileBytes(installerCopy.string(), 64 << 20),
             ReadFileBytes(SystemDir + "/setupapi.dll", 64 << 20));

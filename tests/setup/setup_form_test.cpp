@@ -350,7 +350,7 @@ class SetupFormTest : public QObject {
 
     fs::remove_all(stick.File("usb & stick"));
     const auto menu = ReadDesktopFile(user.File("data/applications/") +
-                                      DesktopFileName("menu", {"Almaquin", "Almaquin"}));
+                                      MenuEntryFileName("Almaquin", "Almaquin"));
     const auto uninstall = ArgumentsOfExec(menu.at("Desktop Action Uninstall").at("Exec"));
     QVERIFY(uninstall.has_value() && !uninstall->empty());
     QStringList arguments;
@@ -380,11 +380,15 @@ class SetupFormTest : public QObject {
       explicit UserFolders(const TempFolder& user) {
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(user.File("data")));
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(user.File("config")));
+        // Without a display the installer tells nothing: no window stays behind the test.
+        qunsetenv("QT_QPA_PLATFORM");
       }
       ~UserFolders() {
         qunsetenv("XDG_DATA_HOME");
         qunsetenv("XDG_CONFIG_HOME");
+        qputenv("QT_QPA_PLATFORM", platform);
       }
+      const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     } folders(user);
     for (const char* file :
          {"Almaquin.exe", "Almaquin.hlp", "Almaquin.cnt", "cal.wav", "note.wav", "remind.wav",
@@ -403,7 +407,7 @@ class SetupFormTest : public QObject {
         ReadFileIfExists(log, 1 << 20).value_or("").find("  done") != std::string::npos, 20000);
     QVERIFY(fs::exists(DriveRoot() / "progra~1/Almaquin/Almaquin.exe"));
     QVERIFY(fs::exists(XdgDataHome() / "applications" /
-                       DesktopFileName("menu", {"Almaquin", "Almaquin"})));
+                       MenuEntryFileName("Almaquin", "Almaquin")));
   }
 };
 
