@@ -311,3 +311,9 @@ void ResetDayNotes() {
   MergedNotesFile.clear();
   Known = {};
 }
+
+std::string NotesFileContentOf(const std::array<NoteStct, 367>& notes) {
+  std::array<NoteStct, NoteSlots> slots;
+  std::copy(notes.begin(), notes.end(), slots.begin());
+  return NotesFileContent(slots);
+}
