@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-wine fonts-liberation2 fontconfig
           xvfb xauth x11-utils imagemagick desktop-file-utils libfontconfig-dev
-          libical-dev python3-icalendar)
+          libical-dev python3-icalendar qtkeychain-qt6-dev radicale)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 

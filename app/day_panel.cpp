@@ -12,6 +12,7 @@
 #include "engine.h"
 #include "file_io.h"
 #include "main_form.h"
+#include "sync_controller.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ bool TForm1::StoreNote() {
                              "the next save, at the change of year and when it ends."));
   }
   TellMergedNotes();
+  if (saved && Sync != nullptr) Sync->NoteSaved(SelYear, SelMonth, SelDay);
   const long daysAhead =
       DaysFromCivil(SelYear, SelMonth, SelDay) - DaysFromCivil(TodayYear, TodayMonth, TodayDay);
   if (daysAhead >= 1 && daysAhead <= 7) {

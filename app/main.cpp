@@ -14,10 +14,16 @@
 #include "pictures_ahead.h"
 #include "single_instance.h"
 #include "sound_player.h"
+#include "sync_command.h"
 
 int main(int argc, char* argv[]) {
   // A scheduled export needs no window and no single-instance test.
   if (const std::optional<int> status = RunExportCommandLine(argc, argv)) return *status;
+  // So does a scheduled sync; it needs Qt's network, not a display.
+  if (IsSyncCommandLine(argc, argv)) {
+    QCoreApplication app(argc, argv);
+    return *RunSyncCommandLine(argc, argv);
+  }
 
   FontConfigurationPreload fonts;
   // The menu stays in the window; asking the desktop for a global menu bar costs time at

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <future>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ class QTextEdit;
 class QToolBar;
 class QToolButton;
 class SoundPlayer;
+class SyncController;
 class TopSplitter;
 
 // What the main window takes from the system. The program passes the real ones
@@ -74,6 +76,7 @@ class TForm1 : public QMainWindow {
   QAction *by, *bm, *now, *fm, *fy, *N1, *sy;
   QAction *exhtml, *N3, *opt;
   QAction* exical;  // Tools > "Export iCalendar...", after "Export HTML"
+  QAction* syncnotes;  // Tools > "Synchronise Notes...", after "Options..."
   QAction *cont, *N2, *about;
   QFrame* CoolBar1;
   QToolBar* ToolBar1;
@@ -91,6 +94,9 @@ class TForm1 : public QMainWindow {
   QLabel *Image1, *Image2, *Image3, *Image4;
   QLabel *Label1, *Label2;
   QToolButton *SpeedButton1, *SpeedButton2;
+  // The sync's state in the status row, shown only while a server is set up.
+  QLabel* SyncIndicator;
+  SyncController* Sync = nullptr;
 
   // Pictures: tool bar normal and hot, Moon phases 0..7, grid quarter markers, daylight
   // saving off and on.
@@ -165,6 +171,12 @@ class TForm1 : public QMainWindow {
   void contClick();
   void aboutClick();
   void exicalClick();
+  void syncnotesClick();
+  void OpenSyncDialog();
+  // A sync brought notes: the selected year is read again and shown, unless an edit is
+  // under way; days that now hold two texts are named once.
+  void SyncNotesReceived(const std::set<int>& conflicts);
+  void ShowSyncStatus(const QString& text);
 
   void OpenOptionsDialog();
   void ShowHelpFinder();
