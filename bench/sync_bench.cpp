@@ -88,7 +88,7 @@ void BM_FirstSyncOf1000Notes(benchmark::State& state) {
   }
   state.counters["requests"] = requests;
 }
-BENCHMARK(BM_FirstSyncOf1000Notes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstSyncOf1000Notes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SyncWithNothingChanged(benchmark::State& state) {
   Setup& setup = Shared();
