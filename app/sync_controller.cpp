@@ -5,7 +5,6 @@
 
 #include "config_file.h"
 #include "file_io.h"
-#include "password_store.h"
 #include "sync_settings.h"
 #include "sync_state.h"
 
@@ -17,11 +16,11 @@ struct PasswordLookup {
 };
 
 // On the worker: the secret store may take a while to answer.
-PasswordLookup LookUpPassword() {
+PasswordLookup LookUpPassword(SyncBackEnd& backEnd) {
   PasswordLookup lookup;
   const SyncSettings settings = ReadSyncSettings(ExeDir);
   if (settings.User.empty()) return lookup;
-  const StoredPassword stored = ReadStoredPassword(QString::fromStdString(settings.User),
+  const StoredPassword stored = backEnd.ReadStoredPassword(QString::fromStdString(settings.User),
                                                    QString::fromStdString(NormalisedUrl(settings.Url)));
   if (stored.Password)
     lookup.Password = *stored.Password;
@@ -114,12 +113,25 @@ void SyncController::SyncNow() {
   auto* outcome = new SyncOutcome;
   auto* needPassword = new bool(false);
   worker_ = QThread::create([outcome, needPassword] {
-    const PasswordLookup password = LookUpPassword();
+    std::string error;
+    SyncBackEnd* backEnd = LoadSyncBackEnd(&error);
+    if (backEnd == nullptr) {
+      outcome->Message = QString::fromStdString(error);
+      return;
+    }
+    backEnd->SetFolder(ExeDir);
+    PasswordLookup password;
+    try {
+      password = LookUpPassword(*backEnd);
+    } catch (const FileError& fault) {
+      outcome->Message = QString::fromUtf8(fault.what());
+      return;
+    }
     if (password.Needed) {
       *needPassword = true;
       return;
     }
-    *outcome = SyncOnce(password.Password, std::time(nullptr));
+    *outcome = backEnd->SyncOnce(password.Password, std::time(nullptr));
   });
   connect(worker_, &QThread::finished, this, [this, outcome, needPassword] {
     worker_->deleteLater();

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <set>
 
-#include "sync_command.h"
+#include "sync_back_end.h"
 
 class QThread;
 

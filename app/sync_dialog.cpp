@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QThread>
 
-#include "caldav_client.h"
 #include "config_file.h"
 #include "controls.h"
 #include "file_io.h"
 #include "main_form.h"
-#include "password_store.h"
+#include "plain_http.h"
+#include "sync_back_end.h"
 #include "sync_controller.h"
 #include "sync_settings.h"
 
@@ -105,8 +105,10 @@ TSyncDlg::TSyncDlg(QWidget* owner, SyncController* controller)
   UserEdit->setText(QString::fromStdString(settings.User));
   EnabledCheck->setChecked(settings.Enabled);
   plainHttpHost_ = QString::fromStdString(settings.PlainHttpHost);
-  if (!settings.User.empty()) {
-    const StoredPassword stored = ReadStoredPassword(
+  SyncBackEnd* backEnd = LoadSyncBackEnd();
+  if (!settings.User.empty() && backEnd != nullptr) {
+    backEnd->SetFolder(ExeDir);
+    const StoredPassword stored = backEnd->ReadStoredPassword(
         UserEdit->text(), QString::fromStdString(NormalisedUrl(settings.Url)));
     if (stored.Password) PasswordEdit->setText(*stored.Password);
     noSecretStore_ = stored.NoSecretStore;
@@ -165,8 +167,10 @@ bool TSyncDlg::Apply() {
     QMessageBox::critical(this, QStringLiteral("Error"), QString::fromUtf8(error.what()));
     return false;
   }
-  if (!settings.User.empty() && !PasswordEdit->text().isEmpty())
-    noSecretStore_ = !StorePassword(UserEdit->text(), url.toString(), PasswordEdit->text());
+  SyncBackEnd* backEnd = LoadSyncBackEnd();
+  if (!settings.User.empty() && !PasswordEdit->text().isEmpty() && backEnd != nullptr)
+    noSecretStore_ =
+        !backEnd->StorePassword(UserEdit->text(), url.toString(), PasswordEdit->text());
   controller_->Reconfigure();
   return true;
 }
@@ -183,12 +187,11 @@ void TSyncDlg::FindCalendars() {
   auto* found = new std::vector<CalendarChoice>;
   auto* problem = new QString;
   QThread* worker = QThread::create([account, found, problem] {
-    try {
-      CalDavClient client(account);
-      *found = client.FindCalendars();
-    } catch (const SyncError& error) {
-      *problem = QString::fromUtf8(error.what());
-    }
+    std::string error;
+    if (SyncBackEnd* backEnd = LoadSyncBackEnd(&error))
+      *found = backEnd->FindCalendars(account, *problem);
+    else
+      *problem = QString::fromStdString(error);
   });
   connect(worker, &QThread::finished, this, [this, worker, found, problem] {
     worker->deleteLater();

@@ -1,7 +1,6 @@
 #include "caldav_client.h"
 
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslError>
@@ -16,12 +15,6 @@ constexpr int TransferTimeoutMs = 30000;
 constexpr int MaxRedirects = 5;
 
 std::string Std(const QString& text) { return text.toStdString(); }
-
-bool IsLoopback(const QString& host) {
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
-}
 
 QString Host(const QUrl& url) { return url.host().isEmpty() ? url.toString() : url.host(); }
 
@@ -43,19 +36,6 @@ QByteArray HttpAnswer::Header(const QByteArray& name) const {
   for (const auto& [key, value] : Headers)
     if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
   return {};
-}
-
-QString PlainHttpProblem(const QUrl& url, const QString& allowedHost) {
-  if (url.scheme() == QLatin1String("https")) return {};
-  if (url.scheme() != QLatin1String("http"))
-    return QStringLiteral("The address \"%1\" is neither https nor http.").arg(url.toString());
-  if (IsLoopback(url.host())) return {};
-  if (!allowedHost.isEmpty() && url.host().compare(allowedHost, Qt::CaseInsensitive) == 0)
-    return {};
-  return QStringLiteral(
-             "Plain http to %1 would send the notes and the password unencrypted: use an "
-             "https address, or allow http for this server in Tools > Synchronise Notes.")
-      .arg(url.host());
 }
 
 CalDavClient::CalDavClient(ServerAccount account)

@@ -17,22 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "plain_http.h"
+#include "sync_back_end.h"
 #include "sync_core.h"
-
-struct ServerAccount {
-  QUrl Url;  // the collection, or a server or principal to find it from
-  QString User, Password;
-  QString PlainHttpHost;  // the host the user allowed plain http for; empty: none
-};
 
 // The largest answer read from a server. 100 events of long notes are a few hundred
 // kilobytes; a whole collection's ETags a few megabytes.
 inline constexpr qint64 MaxAnswerBytes = 16 << 20;
-
-struct CalendarChoice {
-  QUrl Url;
-  QString DisplayName;
-};
 
 struct HttpAnswer {
   int Status = 0;
@@ -41,8 +32,6 @@ struct HttpAnswer {
   QByteArray Header(const QByteArray& name) const;
 };
 
-// Empty when plain http may go to that address, else the reason it may not.
-QString PlainHttpProblem(const QUrl& url, const QString& allowedHost);
 
 class CalDavClient : public CalendarCollection {
  public:

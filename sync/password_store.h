@@ -6,10 +6,7 @@
 #include <QString>
 #include <optional>
 
-struct StoredPassword {
-  std::optional<QString> Password;  // none: not stored
-  bool NoSecretStore = false;       // the desktop has no secret store to ask
-};
+#include "sync_back_end.h"
 
 // Blocks in a local event loop for the store's answer: call it off the window's thread,
 // or before the window shows. Key: the user and the address.

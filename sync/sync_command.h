@@ -7,14 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "sync_back_end.h"
 #include "sync_core.h"
-
-struct SyncOutcome {
-  bool Ok = false;
-  bool Offline = false;  // the server could not be reached: the changes wait
-  QString Message;       // why not, ready to show; empty when Ok
-  SyncReport Report;
-};
 
 // Syncs the notes of ExeDir with the collection that Sync.ini names (found and, when the
 // address names a server, "Almaquin notes" picked or made the first time). Records when

@@ -10,7 +10,7 @@
 #include "controls.h"
 #include "form_fixture.h"
 #include "note_event.h"
-#include "password_store.h"
+#include "sync_back_end.h"
 #include "sync_controller.h"
 #include "sync_dialog.h"
 #include "sync_state.h"
@@ -27,7 +27,7 @@ class SyncFormTest : public QObject {
   void initTestCase() {
     server = std::make_unique<RadicaleServer>(std::map<std::string, std::string>{{"ann", "pw"}});
     // As if asked once this session: the test has no secret store.
-    SetSessionPassword(QStringLiteral("pw"));
+    LoadSyncBackEnd()->SetSessionPassword(QStringLiteral("pw"));
   }
   void cleanupTestCase() { server.reset(); }
   void init() { fx = std::make_unique<FormFixture>(); }
