@@ -12,11 +12,14 @@
 
 #include <QCoreApplication>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "caldav_client.h"
+#include "dav_xml.h"
 #include "config_file.h"
 #include "note_event.h"
 #include "radicale_server.h"
@@ -363,6 +366,34 @@ TEST(BadServer, NonsenseAndHugeAnswersGiveAClearMessageAndChangeNothing) {
     EXPECT_EQ(a.Notes(2026), "[1703]\r\n\tDentist\r\n") << row.name;
     EXPECT_TRUE(a.State().Days.empty()) << row.name;
   }
+}
+
+// The answers a server gives (also the fuzz target's seeds), read as the sync reads them.
+TEST(ServerAnswers, ListingsEventsAndCalendarsAreReadFromTheirXml) {
+  const auto read = [](const char* name) {
+    std::ifstream in(std::string(SYNC_ANSWERS) + "/" + name, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    return ReadMultiStatus(QByteArray::fromStdString(bytes));
+  };
+  const MultiStatus listing = read("sync-collection.xml");
+  ASSERT_EQ(listing.Responses.size(), 2u);
+  EXPECT_EQ(listing.Responses[0].ETag, QStringLiteral("\"3c1b-17\""));
+  EXPECT_EQ(listing.Responses[1].Status, 404) << "removed since the token";
+  EXPECT_EQ(listing.SyncToken, QStringLiteral("http://radicale.org/ns/sync/5f2a"));
+
+  const MultiStatus events = read("multiget.xml");
+  ASSERT_EQ(events.Responses.size(), 2u);
+  const CalendarEvent note = ReadCalendarEvent(events.Responses[0].CalendarData.toStdString());
+  EXPECT_TRUE(note.AllDay);
+  EXPECT_EQ(NoteOfEvent(note, std::nullopt), "Dentist 9:30\r\nroom 4");
+  EXPECT_FALSE(ReadCalendarEvent(events.Responses[1].CalendarData.toStdString()).AllDay);
+
+  const MultiStatus calendars = read("propfind.xml");
+  ASSERT_EQ(calendars.Responses.size(), 2u);
+  EXPECT_EQ(calendars.Responses[0].HomeSetHrefs, QStringList{QStringLiteral("/ann/")});
+  EXPECT_TRUE(calendars.Responses[1].IsCalendar && calendars.Responses[1].TakesEvents);
+  EXPECT_EQ(calendars.Responses[1].DisplayName, QStringLiteral("Almaquin notes"));
+  EXPECT_THROW(ReadMultiStatus("<multistatus xmlns=\"DAV:\"><response>"), SyncError);
 }
 
 }  // namespace
