@@ -13,6 +13,7 @@
 #include "file_io.h"
 #include "main_form.h"
 #include "save_retry.h"
+#include "sync_controller.h"
 
 namespace {
 
@@ -146,6 +147,7 @@ bool TForm1::StoreNote() {
                              "the next save, at the change of year and when it ends."));
   }
   TellMergedNotes();
+  if (saved && Sync != nullptr) Sync->NoteSaved(Selection.SelYear, Selection.SelMonth, Selection.SelDay);
   const long daysAhead =
       DaysFromCivil(Selection.SelYear, Selection.SelMonth, Selection.SelDay) -
       DaysFromCivil(Selection.TodayYear, Selection.TodayMonth, Selection.TodayDay);

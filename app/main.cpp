@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <exception>
+#include <iostream>
+#include <string>
 
 #include "ansi_text.h"
 #include "controls.h"
@@ -14,10 +16,22 @@
 #include "pictures_ahead.h"
 #include "single_instance.h"
 #include "sound_player.h"
+#include "sync_back_end.h"
 
 int main(int argc, char* argv[]) {
   // A scheduled export needs no window and no single-instance test.
   if (const std::optional<int> status = RunExportCommandLine(argc, argv)) return *status;
+  // So does a scheduled sync; it needs Qt's network, not a display.
+  if (argc >= 2 && std::string(argv[1]) == "--sync") {
+    QCoreApplication app(argc, argv);
+    std::string error;
+    SyncBackEnd* backEnd = LoadSyncBackEnd(&error);
+    if (backEnd == nullptr) {
+      std::cerr << "Almaquin: " << error << std::endl;
+      return 1;
+    }
+    return backEnd->RunCommandLine(argc, argv);
+  }
 
   FontConfigurationPreload fonts;
   // The menu stays in the window; asking the desktop for a global menu bar costs time at

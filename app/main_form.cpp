@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -32,6 +33,8 @@
 #include "save_retry.h"
 #include "shell_open.h"
 #include "sound_player.h"
+#include "sync_controller.h"
+#include "sync_dialog.h"
 
 namespace {
 
@@ -185,6 +188,8 @@ void TForm1::CreateMenus() {
   findnotes =
       item(tools, "findnotes", QStringLiteral("&Find in Notes..."), &TForm1::findnotesClick);
   findnotes->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  syncnotes = item(tools, "syncnotes", QStringLiteral("S&ynchronise Notes..."),
+                   &TForm1::syncnotesClick);
 
   help = menu("help", QStringLiteral("&Help"));
   cont = item(help, "cont", QStringLiteral("&Contents"), &TForm1::contClick);
@@ -340,6 +345,14 @@ void TForm1::CreatePanels() {
       speedButton("SpeedButton2", {432, 302, 25, 20}, QStringLiteral("Discard note changes"));
   connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
   connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+
+  // In the free space between the Moon and the note's buttons.
+  SyncIndicator = new QLabel(client);
+  SyncIndicator->setObjectName(QStringLiteral("SyncIndicator"));
+  SyncIndicator->setGeometry(376, 302, 20, 20);
+  SyncIndicator->setAlignment(Qt::AlignCenter);
+  SyncIndicator->setAccessibleName(QStringLiteral("Notes sync"));
+  SyncIndicator->hide();
 }
 
 void TForm1::FormCreate() {
@@ -383,6 +396,10 @@ void TForm1::FormCreate() {
   ShowReminders();
   CreateMonthBitmap(devicePixelRatioF());
   UpdateDisplay();
+  Sync = new SyncController(this);
+  connect(Sync, &SyncController::StatusChanged, this, &TForm1::ShowSyncStatus);
+  connect(Sync, &SyncController::NotesReceived, this, &TForm1::SyncNotesReceived);
+  Sync->Start();
 }
 
 void TForm1::setVisible(bool visible) {
@@ -409,6 +426,9 @@ bool TForm1::FormShow() {
 }
 
 void TForm1::FormDestroy() {
+  // A sync in flight ends before the notes are written for the last time.
+  delete Sync;
+  Sync = nullptr;
   monthBitmap_ = QPixmap();
   try {
     SaveRetryingWhileBusy([] { ShutdownEngine(); });
@@ -580,6 +600,54 @@ void TForm1::quitClick() {
 void TForm1::OpenOptionsDialog() {
   TPagesDlg dialog(this);
   dialog.exec();
+}
+
+void TForm1::syncnotesClick() {
+  OpenSyncDialog();
+}
+
+void TForm1::OpenSyncDialog() {
+  TSyncDlg dialog(this, Sync);
+  dialog.exec();
+}
+
+void TForm1::ShowSyncStatus(const QString& text) {
+  SyncIndicator->setVisible(Sync != nullptr && Sync->Enabled());
+  SyncIndicator->setToolTip(text);
+  SyncIndicator->setAccessibleDescription(text);
+  // A dot: green synced, blue busy, amber waiting or offline, red an error.
+  QColor colour(0, 160, 0);
+  if (text.startsWith(QLatin1String("Synchronising")))
+    colour = QColor(0, 0, 255);
+  else if (text.startsWith(QLatin1String("Offline")) || text.endsWith(QLatin1String("waiting")))
+    colour = QColor(224, 144, 0);
+  else if (text != QLatin1String("Synced"))
+    colour = QColor(255, 0, 0);
+  SyncIndicator->setText(QStringLiteral("<span style=\"color:%1\">\u25CF</span>").arg(colour.name()));
+}
+
+void TForm1::SyncNotesReceived(const std::set<int>& conflicts) {
+  try {
+    SaveYearNotes(Selection.SelYear);  // takes the file's new days; this copy's own changes win
+  } catch (const FileError& error) {
+    ShowError(TextOfBytes(error.what()));
+  }
+  if (NoteClean) {
+    UpdateDisplay();
+  } else {
+    DrawMonth();  // the grid follows; the note being edited stays as typed
+  }
+  PaintBox1->update();
+  if (conflicts.empty()) return;
+  QStringList days;
+  for (const int day : conflicts)
+    days << QLocale().toString(QDate(day / 10000, day / 100 % 100, day % 100), QLocale::ShortFormat);
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Almaquin"),
+                  QStringLiteral("These notes were changed here and on another device at the same "
+                                 "time; each now holds both texts, this device's first: %1")
+                      .arg(days.join(QStringLiteral(", "))),
+                  QMessageBox::Ok, isVisible() ? this : nullptr);
+  box.exec();
 }
 
 void TForm1::ShowHelpFinder() {

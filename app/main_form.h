@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <future>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ class QToolBar;
 class QToolButton;
 class SoundPlayer;
 class TFindDlg;
+class SyncController;
 class TopSplitter;
 
 // What the main window takes from the system. The program passes the real ones
@@ -77,8 +79,9 @@ class TForm1 : public QMainWindow {
   QAction *by, *bm, *now, *fm, *fy, *N1, *sy;
   QAction *N4, *quit;  // Date > "Quit" (Ctrl+Q), after the other Date items
   QAction *exhtml, *N3, *opt;
-  QAction* findnotes;  // Tools > "Find in Notes...", Ctrl+F, after "Options..."
   QAction* exical;     // Tools > "Export iCalendar...", after "Export HTML"
+  QAction* findnotes;  // Tools > "Find in Notes...", Ctrl+F, after "Options..."
+  QAction* syncnotes;  // Tools > "Synchronise Notes...", after "Find in Notes..."
   QAction *cont, *N2, *about;
   QFrame* CoolBar1;
   QToolBar* ToolBar1;
@@ -96,6 +99,9 @@ class TForm1 : public QMainWindow {
   QLabel *Image1, *Image2, *Image3, *Image4;
   QLabel *Label1, *Label2;
   QToolButton *SpeedButton1, *SpeedButton2;
+  // The sync's state in the status row, shown only while a server is set up.
+  QLabel* SyncIndicator;
+  SyncController* Sync = nullptr;
 
   // Pictures: tool bar normal and hot, Moon phases 0..7, grid quarter markers, daylight
   // saving off and on.
@@ -176,12 +182,19 @@ class TForm1 : public QMainWindow {
   void exicalClick();
   void quitClick();
   void findnotesClick();
+  void syncnotesClick();
 
   // The window that finds a note in any year; it stays open beside the calendar.
   void FindInNotes();
   TFindDlg* FindDlg() const { return findDlg_; }
   // A day chosen in that window: selected as a click on a day selects it.
   void SelectFoundDay(int day, int month, int year);
+
+  void OpenSyncDialog();
+  // A sync brought notes: the selected year is read again and shown, unless an edit is
+  // under way; days that now hold two texts are named once.
+  void SyncNotesReceived(const std::set<int>& conflicts);
+  void ShowSyncStatus(const QString& text);
 
   void OpenOptionsDialog();
   void ShowHelpFinder();

@@ -2,7 +2,7 @@
 # Remakes the seed corpus in fuzz/corpus from the project's own files: the help and
 # contents files of data/, the files Setup writes and what the installer makes of them
 # (fuzz/make_corpus.cpp), the texts and numbers of the base configuration, and a notes
-# file in the store's format.
+# file in the store's format, and the CalDAV answers of tests/sync/answers.
 #   fuzz/make_corpus.sh [fuzz build folder]      (default: build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,4 +27,7 @@ for text in 41.9 -87,65 1E-5 -12 +7 0; do printf '%s' "$text" >"$corpus/number_t
 printf '[0101]\r\n\tNew year\r\n[2902]\r\n\tLeap day\r\n\t\r\n\t[not a header]\r\n' \
   >"$corpus/notes_file/Aq2024.dat"
 printf '[2512]\r\n\tChristmas\r\n\t\tindented\r\n' >>"$corpus/notes_file/Aq2024.dat"
+# A CalDAV server's answers as the sync reads them: a listing, events, the calendars found.
+mkdir -p "$corpus/sync_answer"
+cp tests/sync/answers/*.xml "$corpus/sync_answer/"
 find "$corpus" -type f | sort

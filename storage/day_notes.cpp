@@ -486,3 +486,9 @@ void ResetDayNotes() {
   LastMerge = {};
   Known = {};
 }
+
+std::string NotesFileContentOf(const std::array<NoteStct, 367>& notes) {
+  std::array<NoteStct, NoteSlots> slots;
+  std::copy(notes.begin(), notes.end(), slots.begin());
+  return NotesFileContent(slots);
+}

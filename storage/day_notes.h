@@ -117,3 +117,7 @@ void UpdateUpcomingNote(int day, int month, int year);
 
 // Notes back to their start state (for tests).
 void ResetDayNotes();
+
+// The file content SaveYearNotes writes for these notes of days 1..366 (entry 0 unused):
+// for another writer of the notes files, such as the server sync.
+std::string NotesFileContentOf(const std::array<NoteStct, 367>& notes);

@@ -27,6 +27,8 @@ bool IsNamedForAYear(const std::string& name, std::string_view prefix, std::stri
 
 bool IsOwnFileName(const std::string& name) {
   if (name == ConfigFileName || IsNamedForAYear(name, "Aq", ".dat")) return true;
+  // The notes sync's settings and state (sync/), saved the same way.
+  if (name == "Sync.ini" || name == "SyncState.dat") return true;
   for (int month = 1; month <= 12; ++month)
     if (IsNamedForAYear(name, MonthNames[month], ".htm")) return true;
   return false;

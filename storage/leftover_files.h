@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-// True for a name of the calendar's own files in ExeDir: Almaquin.ini, Aq<year>.dat and
-// the exported month pages (<Month><year>.htm).
+// True for a name of the calendar's own files in ExeDir: Almaquin.ini, Aq<year>.dat, the
+// exported month pages (<Month><year>.htm) and the notes sync's Sync.ini and SyncState.dat.
 bool IsOwnFileName(const std::string& name);
 
 // Removes the leftovers of saves of the calendar's own files from ExeDir and, for those

@@ -229,7 +229,8 @@ class MainFormTest : public QObject {
     QTest::newRow("tools") << "tools"
                            << "&Tools"
                            << QStringList{"exhtml=&Export HTML", "exical=Export &iCalendar...",
-                                          "N3=-", "opt=&Options...", "findnotes=&Find in Notes..."};
+                                          "N3=-", "opt=&Options...", "findnotes=&Find in Notes...",
+                                          "syncnotes=S&ynchronise Notes..."};
     QTest::newRow("help") << "help"
                           << "&Help" << QStringList{"cont=&Contents", "N2=-", "about=&About..."};
   }

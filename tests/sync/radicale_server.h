@@ -1,0 +1,108 @@
+// A real Radicale server for the tests: started on 127.0.0.1 at a free port with a
+// temporary storage folder and a password file, and stopped by the test.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "temp_folder.h"
+
+// A port nobody listens on at this moment.
+inline int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+inline bool Accepts(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+class RadicaleServer {
+ public:
+  // Users and their passwords (stored in plain text, which Debian's Radicale reads
+  // without further packages).
+  explicit RadicaleServer(const std::map<std::string, std::string>& users) : port_(FreePort()) {
+    std::string htpasswd;
+    for (const auto& [user, password] : users) htpasswd += user + ":" + password + "\n";
+    folder_.Write("users", htpasswd);
+    folder_.Write("config", "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) +
+                                "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " +
+                                folder_.File("users") +
+                                "\nhtpasswd_encryption = plain\n[rights]\ntype = owner_only\n"
+                                "[storage]\nfilesystem_folder = " +
+                                folder_.File("collections") +
+                                "\n[web]\ntype = none\n[logging]\nlevel = warning\n");
+    Start();
+  }
+  ~RadicaleServer() { Stop(); }
+  RadicaleServer(const RadicaleServer&) = delete;
+  RadicaleServer& operator=(const RadicaleServer&) = delete;
+
+  void Start() {
+    if (pid_ > 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const std::string log = folder_.File("radicale.log");
+      freopen(log.c_str(), "a", stdout);
+      freopen(log.c_str(), "a", stderr);
+      const std::string config = folder_.File("config");
+      ::execlp("radicale", "radicale", "--config", config.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Ready once it accepts a connection; a server that died says why in its log.
+    const timespec pause{0, 20'000'000};
+    for (int tries = 0; tries < 1500; ++tries) {
+      if (Accepts(port_)) return;
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        throw std::runtime_error("radicale did not start: " + folder_.Read("radicale.log"));
+      }
+      ::nanosleep(&pause, nullptr);
+    }
+    throw std::runtime_error("radicale does not accept connections");
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  int Port() const { return port_; }
+  std::string Url(const std::string& user) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + user + "/";
+  }
+  std::string Log() const { return folder_.Read("radicale.log"); }
+
+ private:
+  TempFolder folder_;
+  int port_;
+  pid_t pid_ = -1;
+};

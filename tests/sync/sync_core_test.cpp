@@ -1,0 +1,176 @@
+// The sync's own files and the notes as events, without a server: Sync.ini, the state
+// file, and a day's note written as an event and read back as other clients change it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "config_file.h"
+#include "file_io.h"
+#include "note_event.h"
+#include "sync_settings.h"
+#include "sync_state.h"
+#include "temp_folder.h"
+
+namespace {
+
+TEST(SyncSettingsFile, ReadsWhatAScriptWritesAndKeepsLinesItDoesNotKnow) {
+  TempFolder folder;
+  EXPECT_FALSE(ReadSyncSettings(folder.Dir()).Enabled) << "no file: sync is off";
+  folder.Write("Sync.ini", "url= dav.example.org/cal/ \r\nUSER=ann\nEnabled=1\r\nComment=mine\r\n");
+  SyncSettings settings = ReadSyncSettings(folder.Dir());
+  EXPECT_EQ(settings.Url, "dav.example.org/cal/");
+  EXPECT_EQ(settings.User, "ann");
+  EXPECT_TRUE(settings.Enabled);
+  EXPECT_EQ(NormalisedUrl(settings.Url), "https://dav.example.org/cal/") << "https by default";
+  EXPECT_EQ(NormalisedUrl("http://127.0.0.1:5232/"), "http://127.0.0.1:5232/");
+
+  // A user name with a line break cannot add a setting of its own.
+  settings.User = "bob\r\nEnabled=0";
+  settings.Enabled = false;
+  WriteSyncSettings(folder.Dir(), settings);
+  EXPECT_EQ(folder.Read("Sync.ini"),
+            "Url=dav.example.org/cal/\r\nUser=bobEnabled=0\r\nEnabled=0\r\nComment=mine\r\n");
+  EXPECT_EQ(ReadSyncSettings(folder.Dir()).User, "bobEnabled=0");
+}
+
+TEST(SyncStateFile, KeepsEveryRecordAndSkipsWhatItCannotTrust) {
+  TempFolder folder;
+  SyncState state;
+  state.Collection = "https://dav.example.org/ann/almaquin-notes/";
+  state.FoundFrom = "https://dav.example.org/";
+  state.Token = "http://radicale.org/ns/sync/abc";
+  state.CTag = "\"ctag 1\"";
+  state.Days[20260317] = {NoteHash("Dentist"), "\"e1\"", "/ann/n/almaquin-note-20260317.ics"};
+  state.Days[20240229] = {NoteHash(""), "", "/ann/n/x.ics"};
+  state.Days[20260318] = {1, "\"bad\tetag\"", "/ann/n/y.ics"};  // a TAB would shift fields
+  state.Others["/ann/n/meeting.ics"] = "\"m1\"";
+  state.Waiting = {20260317, 99991231};
+  state.LastSync = 1700000000;
+  state.LastResult = "Offline: dav.example.org\ncannot be reached";
+  WriteSyncState(folder.Dir(), state);
+
+  const SyncState read = ReadSyncState(folder.Dir());
+  EXPECT_EQ(read.Collection, state.Collection);
+  EXPECT_EQ(read.FoundFrom, state.FoundFrom);
+  EXPECT_EQ(read.Token, state.Token);
+  EXPECT_EQ(read.CTag, state.CTag);
+  ASSERT_EQ(read.Days.size(), 3u);
+  EXPECT_EQ(read.Days.at(20260317).Hash, NoteHash("Dentist"));
+  EXPECT_EQ(read.Days.at(20260317).ETag, "\"e1\"");
+  EXPECT_EQ(read.Days.at(20260318).ETag, "") << "an ETag that cannot be kept is unknown";
+  EXPECT_EQ(read.Others, state.Others);
+  EXPECT_EQ(read.Waiting, state.Waiting);
+  EXPECT_EQ(read.LastSync, state.LastSync);
+  EXPECT_EQ(read.LastResult, "Offline: dav.example.org cannot be reached");
+
+  // Lines of no known form, a day that does not exist, a broken hash: skipped.
+  folder.Write("SyncState.dat",
+               "AlmaquinSyncState 1\r\nDay=20250229\t0000000000000001\t\"e\"\t/a.ics\r\n"
+               "Day=20260101\tnothex\t\"e\"\t/b.ics\r\nrubbish\r\nWaiting=2026\r\n"
+               "Day=20260102\t0000000000000002\t\"e\"\t/c.ics\r\n");
+  const SyncState partly = ReadSyncState(folder.Dir());
+  ASSERT_EQ(partly.Days.size(), 1u);
+  EXPECT_EQ(partly.Days.at(20260102).Href, "/c.ics");
+  EXPECT_TRUE(partly.Waiting.empty());
+
+  MarkDayWaiting(folder.Dir(), 20260105);
+  EXPECT_EQ(ReadSyncState(folder.Dir()).Waiting, std::set<DayKey>{20260105});
+  EXPECT_EQ(ReadSyncState(folder.Dir()).Days.size(), 1u) << "marking keeps the records";
+}
+
+struct RoundTrip {
+  const char* name;
+  DayKey day;
+  std::string note;      // as the notes file holds it
+  std::string expected;  // as it comes back into a notes file
+  const char* dtend;     // expected DTEND line, or "" for none
+};
+
+class NoteAsEvent : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(NoteAsEvent, IsAnAllDayEventOfItsDayAndReadsBack) {
+  const RoundTrip& row = GetParam();
+  const std::string data = NoteEventText(row.day, row.note, 1700000000);
+  EXPECT_NE(data.find("DTSTART;VALUE=DATE:" + std::to_string(row.day) + "\r\n"), std::string::npos)
+      << data;
+  if (*row.dtend)
+    EXPECT_NE(data.find(row.dtend), std::string::npos) << data;
+  else
+    EXPECT_EQ(data.find("DTEND"), std::string::npos) << data;
+  EXPECT_NE(data.find("TRANSP:TRANSPARENT"), std::string::npos);
+  EXPECT_NE(data.find("UID:" + NoteEventUid(row.day)), std::string::npos);
+  const CalendarEvent event = ReadCalendarEvent(data);
+  ASSERT_TRUE(event.AllDay) << data;
+  EXPECT_EQ(event.Day, row.day);
+  EXPECT_EQ(DayOfNoteEventUid(event.Uid), row.day);
+  EXPECT_EQ(NoteOfEvent(event, NoteHash(row.note)), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NoteAsEvent,
+    ::testing::Values(
+        RoundTrip{"OneLine", 20260317, "Dentist 9:30", "Dentist 9:30", "DTEND;VALUE=DATE:20260318"},
+        RoundTrip{"LinesWithBlanksAndBrackets", 20261231,
+                  "Party\r\n\r\n  [0101]\ttab, comma; backslash\\",
+                  "Party\r\n\r\n  [0101]\ttab, comma; backslash\\",
+                  "DTEND;VALUE=DATE:20270101"},
+        RoundTrip{"Windows1252BytesBecomeUtf8", 20240229, "Caf\xe9 \x80 5",
+                  "Caf\xc3\xa9 \xe2\x82\xac 5", "DTEND;VALUE=DATE:20240301"},
+        RoundTrip{"Utf8Stays", 15830101, "\xe2\x98\x83 snow", "\xe2\x98\x83 snow",
+                  "DTEND;VALUE=DATE:15830102"},
+        RoundTrip{"LastDayHasNoNextDay", 99991231, "the end", "the end", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+CalendarEvent Event(const std::string& summary, const std::string& description) {
+  CalendarEvent event;
+  event.AllDay = true;
+  event.Day = 20260317;
+  event.Summary = summary;
+  event.Description = description;
+  return event;
+}
+
+TEST(NoteOfAnEvent, TitleAndDescriptionAsOtherClientsLeaveThem) {
+  // The rule the README gives, row by row.
+  EXPECT_EQ(NoteOfEvent(Event("Dentist", ""), std::nullopt), "Dentist") << "title only";
+  EXPECT_EQ(NoteOfEvent(Event("Dentist", "Dentist\nroom 4"), std::nullopt), "Dentist\r\nroom 4");
+  EXPECT_EQ(NoteOfEvent(Event("Doctor", "Dentist\nroom 4"), NoteHash("Dentist\r\nroom 4")),
+            "Doctor\r\nroom 4")
+      << "only the title was edited: it replaces the first line";
+  EXPECT_EQ(NoteOfEvent(Event("Doctor", "Dentist\nroom 5"), NoteHash("Dentist\r\nroom 4")),
+            "Doctor\r\nDentist\r\nroom 5")
+      << "both edited: neither is lost";
+  EXPECT_EQ(NoteOfEvent(Event("Lunch", "bring the card"), std::nullopt),
+            "Lunch\r\nbring the card")
+      << "a phone's event: title above its description";
+  EXPECT_EQ(NoteOfEvent(Event("", "  \n  "), std::nullopt), "");
+}
+
+TEST(CalendarData, OnlyWholeSingleDaysCanBeNotes) {
+  const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:u\r\n";
+  const std::string tail = "SUMMARY:s\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  struct Row {
+    const char* name;
+    std::string lines;
+    bool allDay;
+  };
+  const Row rows[] = {
+      {"no end", "DTSTART;VALUE=DATE:20260317\r\n", true},
+      {"one day", "DTSTART;VALUE=DATE:20260317\r\nDTEND;VALUE=DATE:20260318\r\n", true},
+      {"duration of a day", "DTSTART;VALUE=DATE:20260317\r\nDURATION:P1D\r\n", true},
+      {"timed", "DTSTART:20260317T093000Z\r\nDTEND:20260317T100000Z\r\n", false},
+      {"two days", "DTSTART;VALUE=DATE:20260317\r\nDTEND;VALUE=DATE:20260319\r\n", false},
+      {"recurring", "DTSTART;VALUE=DATE:20260317\r\nRRULE:FREQ=YEARLY\r\n", false},
+      {"no such day", "DTSTART;VALUE=DATE:20250229\r\n", false},
+      {"before the calendar", "DTSTART;VALUE=DATE:15821231\r\n", false},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(ReadCalendarEvent(head + row.lines + tail).AllDay, row.allDay) << row.name;
+  for (const char* junk : {"", "BEGIN:VCALENDAR", "\xff\xfe<xml/>", "BEGIN:VTODO\r\nEND:VTODO\r\n"})
+    EXPECT_FALSE(ReadCalendarEvent(junk).AllDay) << junk;
+  EXPECT_FALSE(DayOfNoteEventUid("almaquin-note-20250229@almaquin"));
+  EXPECT_FALSE(DayOfNoteEventUid("almaquin-note-2026031@almaquin"));
+}
+
+}  // namespace
