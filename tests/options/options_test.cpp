@@ -27,30 +27,16 @@
 #include "options_dialog.h"
 #include "temp_folder.h"
 #include "up_down.h"
+#include "usa_configuration.h"
 
 namespace {
 
 // The file the setup wizard writes for the U.S.A.
-const QStringList UsaBaseFile = {
-    "DSTBegin=5103",
-    "DSTEnd=5110",
-    "TBarSnd=tbar.wav",
-    "CalSnd=cal.wav",
-    "NotesSnd=note.wav",
-    "ToDoSnd=remind.wav",
-    "01011=\"New Year's Day\"",
-    "25121=Christmas",
-    "EasterRec=4095",
-    "EasterHol=0",
-    "04071=\"Independence Day\"",
-    "11111=\"Veterans' Day\"",
-    "62011=\"Martin Luther King Jr Day\"",
-    "62021=\"Presidents' Day\"",
-    "82051=\"Memorial Day\"",
-    "42091=\"Labor Day\"",
-    "52101=\"Columbus Day\"",
-    "75111=Thanksgiving",
-};
+const QStringList UsaBaseFile = [] {
+  QStringList lines;
+  for (const std::string& line : UsaBaseLines()) lines << QString::fromStdString(line);
+  return lines;
+}();
 
 const QStringList UsaMoveableRows = {
     "3rd Monday of January",   "3rd Monday of February", "Last Monday of May",
