@@ -32,7 +32,7 @@
 namespace {
 
 // The file the setup wizard writes for the U.S.A.
-const QStringList UsaBaseFile = [] {
+const QStringList UsaBaseFileLines = [] {
   QStringList lines;
   for (const std::string& line : UsaBaseLines()) lines << QString::fromStdString(line);
   return lines;
@@ -393,7 +393,7 @@ class OptionsTest : public QObject {
   void initTestCase() { std::setlocale(LC_NUMERIC, "C"); }
 
   void opensBaseFileOfSetup() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
 
     QVERIFY(session.Messages.empty());
@@ -424,7 +424,7 @@ class OptionsTest : public QObject {
   }
 
   void okAtOnceWritesBaseSettings() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     dialog.OKBtn->click();
 
@@ -502,7 +502,7 @@ class OptionsTest : public QObject {
     QFETCH(QStringList, written);
     QFETCH(QString, latitudeAfter);
 
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     dialog.Edit1->setText(latitude);
     dialog.ComboBox1->setCurrentIndex(south ? 1 : 0);
@@ -522,7 +522,7 @@ class OptionsTest : public QObject {
     QCOMPARE(session.Messages[0].Icon, QMessageBox::Critical);
     QCOMPARE(session.Messages[0].Text, message);
     QCOMPARE(dialog.result(), 0);  // still open
-    QCOMPARE(session.File(), FileOf(UsaBaseFile));
+    QCOMPARE(session.File(), FileOf(UsaBaseFileLines));
   }
 
   void opensPlaceFromFile_data() {
@@ -606,7 +606,7 @@ class OptionsTest : public QObject {
   }
 
   void uncheckedDaylightSavingWritesNoRules() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     dialog.CheckBox14->click();
     QVERIFY(!dialog.ComboBox3->isEnabled());
@@ -645,7 +645,7 @@ class OptionsTest : public QObject {
   }
 
   void monthListsItsDays() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     dialog.ListBox1->setCurrentRow(14);
 
@@ -697,7 +697,7 @@ class OptionsTest : public QObject {
     QFETCH(QString, line);
     QFETCH(QString, absentPrefix);
 
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.OpenShown();
     dialog.PageControl1->setCurrentIndex(2);
     ChooseMonth(dialog, month);
@@ -724,7 +724,7 @@ class OptionsTest : public QObject {
   }
 
   void okStoresDayStillBeingTyped() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.OpenShown();
     dialog.PageControl1->setCurrentIndex(2);
     dialog.Memo1->setFocus();
@@ -764,7 +764,7 @@ class OptionsTest : public QObject {
     QFETCH(QStringList, rows);
     QFETCH(QString, line);
 
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     bool editorStartedEmpty = false;
     session.EditorScript = [&](TForm2& editor) {
@@ -792,7 +792,7 @@ class OptionsTest : public QObject {
   }
 
   void removeAsksFirst() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     dialog.Button2->click();
     QCOMPARE(session.Messages.size(), std::size_t{1});
@@ -821,7 +821,7 @@ class OptionsTest : public QObject {
   }
 
   void editMayRepeatALabel() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     dialog.Button3->click();
     QCOMPARE(session.Messages.size(), std::size_t{1});
@@ -903,7 +903,7 @@ class OptionsTest : public QObject {
   }
 
   void unwritableFileKeepsDialogOpen() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     // The file turns into a folder while the dialog is open: it can no longer be replaced.
     std::filesystem::remove(session.Path());
@@ -921,7 +921,7 @@ class OptionsTest : public QObject {
   }
 
   void soundButtonsTakeTheChosenPath() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     QString title;
     QStringList filters;
@@ -946,7 +946,7 @@ class OptionsTest : public QObject {
   }
 
   void offsetStepsWithinRange() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     dialog.UpDown1->SetPosition(11);
     dialog.UpDown1->UpButton()->click();
@@ -963,7 +963,7 @@ class OptionsTest : public QObject {
   }
 
   void dialogForm() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.OpenShown();
     QCOMPARE(dialog.objectName(), QStringLiteral("PagesDlg"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
@@ -988,14 +988,14 @@ class OptionsTest : public QObject {
     for (const LayoutRow& row : DialogRows()) AddRow(row);
   }
   void dialogLayout() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.OpenShown();
     CheckLayoutRow(&dialog);
   }
 
   // Every named control of the dialog has its row in the table above.
   void dialogLayoutIsComplete() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     QStringList named;
     for (QWidget* control : dialog.findChildren<QWidget*>()) {
@@ -1093,7 +1093,7 @@ class OptionsTest : public QObject {
   // The real message box of the dialogs, not a hook: wide enough for "Delete Recurrences".
   // A screen reader hears what each list and field is for, not only its value ("N").
   void controlsSayWhatTheyAre() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     QCOMPARE(ControlsWithoutOwnName(&dialog), QStringList());
     auto nameOf = [](QWidget* control) {

@@ -7,9 +7,15 @@
 
 // What the setup program writes for a country without holidays of its own.
 inline const std::vector<std::string> OtherBaseLines = {
-    "DSTBegin=5103",         "DSTEnd=5110",        "TBarSnd=tbar.wav",
-    "CalSnd=cal.wav",        "NotesSnd=note.wav",  "ToDoSnd=remind.wav",
-    "01011=\"New Year's Day\"", "25121=Christmas", "EasterRec=4095",
+    "DSTBegin=5103",
+    "DSTEnd=5110",
+    "TBarSnd=tbar.wav",
+    "CalSnd=cal.wav",
+    "NotesSnd=note.wav",
+    "ToDoSnd=remind.wav",
+    "01011=\"New Year's Day\"",
+    "25121=Christmas",
+    "EasterRec=4095",
     "EasterHol=0",
 };
 
