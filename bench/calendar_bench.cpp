@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine.h"
+#include "usa_configuration.h"
 
 namespace {
 
@@ -43,28 +44,8 @@ void BM_ComputeMoonPhases(benchmark::State& state) {
 BENCHMARK(BM_ComputeMoonPhases);
 
 // The first configuration Setup writes for the U.S.A., with the place set to Rome.
-constexpr const char* UsaBaseConfiguration =
-    "Latitude=41.9\r\n"
-    "Longitude=12.5\r\n"
-    "TZone=1\r\n"
-    "DSTBegin=5103\r\n"
-    "DSTEnd=5110\r\n"
-    "TBarSnd=tbar.wav\r\n"
-    "CalSnd=cal.wav\r\n"
-    "NotesSnd=note.wav\r\n"
-    "ToDoSnd=remind.wav\r\n"
-    "01011=\"New Year's Day\"\r\n"
-    "25121=Christmas\r\n"
-    "EasterRec=4095\r\n"
-    "EasterHol=0\r\n"
-    "04071=\"Independence Day\"\r\n"
-    "11111=\"Veterans' Day\"\r\n"
-    "62011=\"Martin Luther King Jr Day\"\r\n"
-    "62021=\"Presidents' Day\"\r\n"
-    "82051=\"Memorial Day\"\r\n"
-    "42091=\"Labor Day\"\r\n"
-    "52101=\"Columbus Day\"\r\n"
-    "75111=Thanksgiving\r\n";
+const std::string UsaBaseConfiguration =
+    "Latitude=41.9\r\nLongitude=12.5\r\nTZone=1\r\n" + UsaBaseFile;
 
 // Selects every day from 1 January 1583 to 31 December 9999 in order, as a user paging
 // through the whole range would: each new year is built, each new month gets its Moon

@@ -106,12 +106,6 @@ std::string LineSafe(const QString& text) {
   return bytes;
 }
 
-// The dialog's own test of a daylight-saving rule: a digit 0 passes and leaves its list
-// without a choice.
-bool ShowsAsRule(const DstFields& fields) {
-  return fields.Ordinal <= 5 && fields.Weekday <= 7 && fields.Month <= 12;
-}
-
 void SortMoveables(std::vector<MRec>& entries) {
   std::stable_sort(entries.begin(), entries.end(),
                    [](const MRec& a, const MRec& b) { return CompareMRec(a, b) < 0; });
@@ -214,7 +208,7 @@ void TPagesDlg::CreateLocationPage() {
   GroupBox3 = MakeGroupBox(TabSheet1, "GroupBox3", QStringLiteral("Time zone"), {8, 72, 393, 57});
   Label3 = MakeLabel(GroupBox3, "Label3", QStringLiteral("Offset from GMT:"), 12, 26);
   Edit3 = MakeEdit(GroupBox3, "Edit3", {112, 22, 41, 22});
-  UpDown1 = Named(new UpDown(GroupBox3, Edit3, -12, 12), "UpDown1");
+  UpDown1 = Named(new UpDown(GroupBox3, Edit3, -MaxZoneHours, MaxZoneHours), "UpDown1");
   UpDown1->setGeometry(153, 22, 16, 22);
   Label4 = MakeLabel(GroupBox3, "Label4", QStringLiteral("hours"), 176, 26);
 
@@ -390,8 +384,9 @@ void TPagesDlg::FormCreate() {
   }
 
   if (!FileMissing) {
-    ReadConfiguration(lines);
-    ReadRecurrenceLines(lines);
+    const ConfigValues values = ConfigValuesOf(lines);
+    ReadConfiguration(values);
+    ReadRecurrenceLines(values.Recurrences);
     ComboBox9->setCurrentIndex(0);
     {
       const QSignalBlocker quiet(ListBox1);
@@ -410,35 +405,27 @@ void TPagesDlg::FormCreate() {
   }
 }
 
-void TPagesDlg::ReadConfiguration(const std::vector<std::string>& lines) {
-  // A value that is no number or out of range leaves the control as designed.
-  auto place = [&](const char* key, double limit, QLineEdit* edit, QComboBox* side) {
-    const std::string text = ValueOf(lines, key);
-    if (text.empty()) return;
-    const auto value = RealOfText(text);
-    if (!value || *value < -limit || *value > limit) return;
+void TPagesDlg::ReadConfiguration(const ConfigValues& values) {
+  // A value that is absent, no number or out of range leaves the control as designed.
+  auto place = [&](const std::optional<double>& value, QLineEdit* edit, QComboBox* side) {
+    if (!value) return;
     side->setCurrentIndex(*value < 0 ? 1 : 0);
     edit->setText(TextOfBytes(RealText(std::fabs(*value))));
   };
-  place("Latitude", 90, Edit1, ComboBox1);
-  place("Longitude", 180, Edit2, ComboBox2);
-
-  const std::string zone = ValueOf(lines, "TZone");
-  if (!zone.empty()) {
-    const auto hours = WholeOfText(zone);
-    if (hours && *hours >= -12 && *hours <= 12) UpDown1->SetPosition(*hours);
-  }
+  place(values.Latitude, Edit1, ComboBox1);
+  place(values.Longitude, Edit2, ComboBox2);
+  if (values.ZoneHours) UpDown1->SetPosition(*values.ZoneHours);
 
   // A digit 0 gives a position before the list: the list is left without a choice.
-  if (const auto begin = DstFieldsOf(ValueOf(lines, "DSTBegin")); begin && ShowsAsRule(*begin)) {
+  if (const auto& begin = values.DSTBegin; begin && FitsDstLists(*begin)) {
     ComboBox3->setCurrentIndex(begin->Ordinal - 1);
     ComboBox4->setCurrentIndex(begin->Weekday - 1);
     ComboBox5->setCurrentIndex(begin->Month - 1);
     CheckBox14->setChecked(true);
     CheckBox14Click();
   }
-  if (const auto end = DstFieldsOf(ValueOf(lines, "DSTEnd"))) {
-    if (ShowsAsRule(*end)) {
+  if (const auto& end = values.DSTEnd) {
+    if (FitsDstLists(*end)) {
       ComboBox6->setCurrentIndex(end->Ordinal - 1);
       ComboBox7->setCurrentIndex(end->Weekday - 1);
       ComboBox8->setCurrentIndex(end->Month - 1);
@@ -448,43 +435,37 @@ void TPagesDlg::ReadConfiguration(const std::vector<std::string>& lines) {
     CheckBox14Click();
   }
 
-  const std::pair<const char*, QLineEdit*> sounds[] = {
-      {"TBarSnd", Edit4}, {"CalSnd", Edit5}, {"NotesSnd", Edit6}, {"ToDoSnd", Edit7}};
-  for (const auto& [key, edit] : sounds) {
-    const std::string value = ValueOf(lines, key);
-    if (!value.empty()) edit->setText(TextOfBytes(value));
+  const std::pair<const std::string*, QLineEdit*> sounds[] = {{&values.TBarSnd, Edit4},
+                                                              {&values.CalSnd, Edit5},
+                                                              {&values.NotesSnd, Edit6},
+                                                              {&values.ToDoSnd, Edit7}};
+  for (const auto& [value, edit] : sounds) {
+    if (!value->empty()) edit->setText(TextOfBytes(*value));
   }
 
-  const std::string shown = ValueOf(lines, "EasterRec");
-  if (!shown.empty()) {
-    const int mask = WholeOfText(shown, 0);
+  if (values.EasterRec) {
     for (int bit = 0; bit < 12; ++bit) {
-      if (HasBit(mask, bit)) EasterBoxes[bit]->setChecked(true);
+      if (HasBit(*values.EasterRec, bit)) EasterBoxes[bit]->setChecked(true);
     }
   }
   // -1, all bits set, stands for no holiday at all.
-  const std::string holidays = ValueOf(lines, "EasterHol");
-  if (!holidays.empty() && holidays != "-1") {
-    const int mask = WholeOfText(holidays, 0);
+  if (values.EasterHol && *values.EasterHol != -1) {
     for (int bit = 0; bit < 12; ++bit) {
-      if (EasterHolidayBoxes[bit] != nullptr && HasBit(mask, bit)) {
+      if (EasterHolidayBoxes[bit] != nullptr && HasBit(*values.EasterHol, bit)) {
         EasterHolidayBoxes[bit]->setChecked(true);
       }
     }
   }
 }
 
-void TPagesDlg::ReadRecurrenceLines(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    const std::string name = line.substr(0, line.find('='));
-    const auto recurrence = RecurrenceNameOf(name);
-    if (!recurrence || name.size() == line.size()) continue;
-    if (recurrence->Fixed) {
-      FixedDays[DayIndexOf(recurrence->Day, recurrence->Month)] =
-          FRec{recurrence->Holiday, ValueOf(lines, name)};
+void TPagesDlg::ReadRecurrenceLines(const std::vector<RecurrenceLine>& lines) {
+  for (const auto& [recurrence, text] : lines) {
+    if (recurrence.Fixed) {
+      FixedDays[DayIndexOf(recurrence.Day, recurrence.Month)] = FRec{recurrence.Holiday, text};
     } else {
-      Moveables.push_back(MRec{recurrence->Ordinal - 1, recurrence->Weekday - 1,
-                               recurrence->Month - 1, recurrence->Holiday, ValueOf(lines, name)});
+      // The lists count from 0.
+      Moveables.push_back(MRec{recurrence.Ordinal - 1, recurrence.Weekday - 1,
+                               recurrence.Month - 1, recurrence.Holiday, text});
     }
   }
 }
@@ -680,17 +661,17 @@ void TPagesDlg::OKBtnClick() {
     return;
   }
   const auto latitude =
-      PlaceValue(Edit1, ComboBox1, 90,
+      PlaceValue(Edit1, ComboBox1, MaxLatitude,
                  QStringLiteral("Invalid Latitude Value: \nvalid range is from 0° to 90°"));
   if (!latitude) return;
   const auto longitude =
-      PlaceValue(Edit2, ComboBox2, 180,
+      PlaceValue(Edit2, ComboBox2, MaxLongitude,
                  QStringLiteral("Invalid Longitude Value: \nvalid range is from 0° to 180°"));
   if (!longitude) return;
   // The offset is written as typed, so it has to be one the reader takes.
   const std::string zone = BytesOfText(Edit3->text());
   const auto hours = WholeOfText(zone);
-  if (!hours || *hours < -12 || *hours > 12) {
+  if (!hours || *hours < -MaxZoneHours || *hours > MaxZoneHours) {
     Message(QMessageBox::Critical, QStringLiteral("Error"),
             QStringLiteral("Invalid Time Zone Value: \nvalid range is from -12 to 12"));
     return;

@@ -144,8 +144,8 @@ class TPagesDlg : public QDialog {
   void CreateFixedPage();
   void CreateMoveablePage();
   void NameControlsForScreenReaders();
-  void ReadConfiguration(const std::vector<std::string>& lines);
-  void ReadRecurrenceLines(const std::vector<std::string>& lines);
+  void ReadConfiguration(const ConfigValues& values);
+  void ReadRecurrenceLines(const std::vector<RecurrenceLine>& lines);
   void ShowFixedDay();
   void StoreFocusedDayEditor();
   void ChooseSound(QLineEdit* edit);

@@ -59,29 +59,17 @@ std::unordered_map<std::string, std::string> FirstValuesOf(const std::vector<std
   return values;
 }
 
-void ReadPlace(const std::vector<std::string>& lines) {
-  const std::string latitude = ValueOf(lines, "Latitude");
-  if (!latitude.empty()) {
-    const auto value = RealOfText(latitude);
-    if (value && *value >= -90 && *value <= 90) Settings.Latitude = *value;
-  }
-  const std::string longitude = ValueOf(lines, "Longitude");
-  if (!longitude.empty()) {
-    const auto value = RealOfText(longitude);
-    if (value && *value >= -180 && *value <= 180) Settings.Longitude = *value;
-  }
-  const std::string zone = ValueOf(lines, "TZone");
-  if (!zone.empty()) {
-    const auto value = WholeOfText(zone);
-    if (value && *value >= -12 && *value <= 12) Settings.HoursToGmt = -*value;
-  }
+// A real value in -limit..limit; none for an absent value, no number or one out of range.
+std::optional<double> PlaceOf(const std::string& text, double limit) {
+  if (text.empty()) return std::nullopt;
+  const auto value = RealOfText(text);
+  if (!value || *value < -limit || *value > limit) return std::nullopt;
+  return value;
 }
 
-void ReadDstRule(const std::string& value, DstRule& rule) {
-  const auto fields = DstFieldsOf(value);
+void ReadDstRule(const std::optional<DstFields>& fields, DstRule& rule) {
   if (!fields) return;
-  if (fields->Ordinal >= 0 && fields->Ordinal <= 5 && fields->Weekday >= 1 &&
-      fields->Weekday <= 7 && fields->Month >= 1 && fields->Month <= 12) {
+  if (IsDstRule(*fields)) {
     rule.Ordinal = fields->Ordinal;
     rule.Weekday = fields->Weekday;
     rule.Month = fields->Month;
@@ -90,16 +78,15 @@ void ReadDstRule(const std::string& value, DstRule& rule) {
   }
 }
 
-void ReadRecurrence(const std::string& name, const std::string& value) {
-  const auto recurrence = RecurrenceNameOf(name);
-  if (!recurrence) return;
-  if (recurrence->Fixed) {
-    const int i = DayIndexOf(recurrence->Day, recurrence->Month);
-    FixedTexts[i] = value;
-    Selection.YearDays[i].FixedHoliday = recurrence->Holiday;
+void ReadRecurrence(const RecurrenceLine& line) {
+  const RecurrenceName& recurrence = line.Name;
+  if (recurrence.Fixed) {
+    const int i = DayIndexOf(recurrence.Day, recurrence.Month);
+    FixedTexts[i] = line.Text;
+    Selection.YearDays[i].FixedHoliday = recurrence.Holiday;
   } else {
-    MoveableList.push_back(MRec{recurrence->Ordinal, recurrence->Weekday, recurrence->Month,
-                                recurrence->Holiday, value});
+    MoveableList.push_back(MRec{recurrence.Ordinal, recurrence.Weekday, recurrence.Month,
+                                recurrence.Holiday, line.Text});
   }
 }
 
@@ -142,6 +129,45 @@ std::optional<RecurrenceName> RecurrenceNameOf(const std::string& name) {
   return recurrence;
 }
 
+bool IsDstRule(const DstFields& fields) {
+  return fields.Ordinal >= 0 && fields.Ordinal <= MaxDstOrdinal && fields.Weekday >= 1 &&
+         fields.Weekday <= MaxDstWeekday && fields.Month >= 1 && fields.Month <= MaxDstMonth;
+}
+
+bool FitsDstLists(const DstFields& fields) {
+  return fields.Ordinal <= MaxDstOrdinal && fields.Weekday <= MaxDstWeekday &&
+         fields.Month <= MaxDstMonth;
+}
+
+ConfigValues ConfigValuesOf(const std::vector<std::string>& lines) {
+  ConfigValues values;
+  values.Latitude = PlaceOf(ValueOf(lines, "Latitude"), MaxLatitude);
+  values.Longitude = PlaceOf(ValueOf(lines, "Longitude"), MaxLongitude);
+  const std::string zone = ValueOf(lines, "TZone");
+  if (!zone.empty()) {
+    const auto hours = WholeOfText(zone);
+    if (hours && *hours >= -MaxZoneHours && *hours <= MaxZoneHours) values.ZoneHours = hours;
+  }
+  values.DSTBegin = DstFieldsOf(ValueOf(lines, "DSTBegin"));
+  values.DSTEnd = DstFieldsOf(ValueOf(lines, "DSTEnd"));
+  values.TBarSnd = ValueOf(lines, "TBarSnd");
+  values.CalSnd = ValueOf(lines, "CalSnd");
+  values.NotesSnd = ValueOf(lines, "NotesSnd");
+  values.ToDoSnd = ValueOf(lines, "ToDoSnd");
+  const std::string easterRec = ValueOf(lines, "EasterRec");
+  if (!easterRec.empty()) values.EasterRec = WholeOfText(easterRec, 0);
+  const std::string easterHol = ValueOf(lines, "EasterHol");
+  if (!easterHol.empty()) values.EasterHol = WholeOfText(easterHol, 0);
+
+  const auto firstValues = FirstValuesOf(lines);
+  for (const auto& line : lines) {
+    const std::string name = NameOf(line);
+    const auto recurrence = RecurrenceNameOf(name);
+    if (recurrence) values.Recurrences.push_back({*recurrence, firstValues.at(Lowered(name))});
+  }
+  return values;
+}
+
 std::string ValueOf(const std::vector<std::string>& lines, const std::string& key) {
   for (const auto& line : lines) {
     const auto equals = line.find('=');
@@ -176,29 +202,23 @@ void LoadConfigurationFrom(const std::string& exeDir) {
   Settings.EasterHol = 0;
   const auto file = ReadConfigurationFile(ExeDir);
   if (!file) return;
-  const std::vector<std::string>& lines = *file;
-
-  ReadPlace(lines);
-  ReadDstRule(ValueOf(lines, "DSTBegin"), Settings.DSTBegin);
-  ReadDstRule(ValueOf(lines, "DSTEnd"), Settings.DSTEnd);
-  const std::pair<const char*, std::string*> sounds[] = {{"TBarSnd", &Settings.TBarSnd},
-                                                         {"CalSnd", &Settings.CalSnd},
-                                                         {"NotesSnd", &Settings.NotesSnd},
-                                                         {"ToDoSnd", &Settings.ToDoSnd}};
-  for (const auto& [key, field] : sounds) {
-    std::string value = ValueOf(lines, key);
-    if (!value.empty()) *field = std::move(value);
+  const ConfigValues values = ConfigValuesOf(*file);
+  if (values.Latitude) Settings.Latitude = *values.Latitude;
+  if (values.Longitude) Settings.Longitude = *values.Longitude;
+  if (values.ZoneHours) Settings.HoursToGmt = -*values.ZoneHours;
+  ReadDstRule(values.DSTBegin, Settings.DSTBegin);
+  ReadDstRule(values.DSTEnd, Settings.DSTEnd);
+  const std::pair<const std::string*, std::string*> sounds[] = {
+      {&values.TBarSnd, &Settings.TBarSnd},
+      {&values.CalSnd, &Settings.CalSnd},
+      {&values.NotesSnd, &Settings.NotesSnd},
+      {&values.ToDoSnd, &Settings.ToDoSnd}};
+  for (const auto& [value, field] : sounds) {
+    if (!value->empty()) *field = *value;
   }
-  const std::string easterRec = ValueOf(lines, "EasterRec");
-  if (!easterRec.empty()) Settings.EasterRec = WholeOfText(easterRec, 0);
-  const std::string easterHol = ValueOf(lines, "EasterHol");
-  if (!easterHol.empty()) Settings.EasterHol = WholeOfText(easterHol, 0);
-
-  const auto firstValues = FirstValuesOf(lines);
-  for (const auto& line : lines) {
-    const std::string name = NameOf(line);
-    if (name.size() == 5) ReadRecurrence(name, firstValues.at(Lowered(name)));
-  }
+  if (values.EasterRec) Settings.EasterRec = *values.EasterRec;
+  if (values.EasterHol) Settings.EasterHol = *values.EasterHol;
+  for (const RecurrenceLine& line : values.Recurrences) ReadRecurrence(line);
   std::stable_sort(MoveableList.begin(), MoveableList.end(),
                    [](const MRec& a, const MRec& b) { return CompareMRec(a, b) < 0; });
 }

@@ -47,6 +47,44 @@ struct RecurrenceName {
 };
 std::optional<RecurrenceName> RecurrenceNameOf(const std::string& name);
 
+// The largest magnitude of a latitude and a longitude in degrees and of a time zone's
+// offset in hours that a configuration holds: a value beyond it is neither read nor saved.
+inline constexpr double MaxLatitude = 90;
+inline constexpr double MaxLongitude = 180;
+inline constexpr int MaxZoneHours = 12;
+
+// The largest ordinal (5 = last), weekday (7 = Saturday) and month of a daylight-saving
+// rule.
+inline constexpr int MaxDstOrdinal = 5;
+inline constexpr int MaxDstWeekday = 7;
+inline constexpr int MaxDstMonth = 12;
+
+// A rule the calendar applies: ordinal 0..5, weekday 1..7, month 1..12.
+bool IsDstRule(const DstFields& fields);
+// A rule the Options dialog shows: each field no larger than its list, where a 0 leaves
+// the list without a choice.
+bool FitsDstLists(const DstFields& fields);
+
+// A recurrence line: what its name says, with the text of the first line of that name.
+struct RecurrenceLine {
+  RecurrenceName Name;
+  std::string Text;
+};
+
+// What the lines of a configuration say, value by value: the inverse of
+// ConfigurationLines, shared by the start-up and the Options dialog. A value that is
+// absent, no number or out of range has none, so that each reader keeps its own default.
+struct ConfigValues {
+  std::optional<double> Latitude;   // -MaxLatitude..MaxLatitude
+  std::optional<double> Longitude;  // -MaxLongitude..MaxLongitude
+  std::optional<int> ZoneHours;     // TZone as written, -MaxZoneHours..MaxZoneHours
+  std::optional<DstFields> DSTBegin, DSTEnd;  // any four-character value
+  std::string TBarSnd, CalSnd, NotesSnd, ToDoSnd;  // empty: none
+  std::optional<int> EasterRec, EasterHol;  // 0 for a text that is no number
+  std::vector<RecurrenceLine> Recurrences;  // in the order of their lines
+};
+ConfigValues ConfigValuesOf(const std::vector<std::string>& lines);
+
 // The lines of configuration file content: a NUL ends the text.
 std::vector<std::string> ConfigLinesOf(const std::string& content);
 

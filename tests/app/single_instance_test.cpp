@@ -94,7 +94,13 @@ class SingleInstanceTest : public QObject {
       return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(holdsName(), 15000);
-    QTest::qWait(200);
+    {
+      // The first copy answers over its socket once it serves the name: it is up, not
+      // merely started, when the second comes.
+      SingleInstance asking(QStringLiteral("YourMutexName"));
+      QVERIFY(!asking.IsFirst());
+      QTRY_VERIFY_WITH_TIMEOUT(asking.AskFirstCopyToRaise(), 15000);
+    }
     QCOMPARE(first.state(), QProcess::Running);
     QProcess second;
     Launch(second);

@@ -23,6 +23,7 @@
 #include "file_io.h"
 #include "temp_folder.h"
 #include "unprivileged_user.h"
+#include "usa_configuration.h"
 
 namespace fs = std::filesystem;
 
@@ -30,12 +31,7 @@ namespace {
 
 // Setup's first configuration with the holidays of the United States, and one fixed day
 // whose name was written on Windows (Windows-1252 bytes).
-const char* const UsaBaseFile =
-    "DSTBegin=5103\r\nDSTEnd=5110\r\n01011=\"New Year's Day\"\r\n25121=Christmas\r\n"
-    "EasterRec=4095\r\nEasterHol=0\r\n04071=\"Independence Day\"\r\n11111=\"Veterans' Day\"\r\n"
-    "62011=\"Martin Luther King Jr Day\"\r\n62021=\"Presidents' Day\"\r\n"
-    "82051=\"Memorial Day\"\r\n42091=\"Labor Day\"\r\n52101=\"Columbus Day\"\r\n"
-    "75111=Thanksgiving\r\n14020=\"Caf\xE9 Day\"\r\n";
+const std::string UsaBaseWithCafe = UsaBaseFile + "14020=\"Caf\xE9 Day\"\r\n";
 
 // A note long enough to be folded, in UTF-8 with characters of two and three bytes.
 const std::string LongNote =
@@ -149,7 +145,7 @@ class IcalExport : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetEngine();
-    folder.Write("Almaquin.ini", UsaBaseFile);
+    folder.Write("Almaquin.ini", UsaBaseWithCafe);
     LoadConfigurationFrom(folder.Dir());
   }
   void TearDown() override { ResetEngine(); }
@@ -157,7 +153,7 @@ class IcalExport : public ::testing::Test {
   // The base configuration with more lines.
   void ConfigureWith(const std::string& lines) {
     ResetEngine();
-    folder.Write("Almaquin.ini", UsaBaseFile + lines);
+    folder.Write("Almaquin.ini", UsaBaseWithCafe + lines);
     LoadConfigurationFrom(folder.Dir());
   }
 
@@ -618,7 +614,7 @@ class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::copy_file(ALMAQUIN_EXE, folder.File("Almaquin.exe"));
-    folder.Write("Almaquin.ini", UsaBaseFile);
+    folder.Write("Almaquin.ini", UsaBaseWithCafe);
   }
   int Run(const std::string& arguments) {
     const std::string command = "cd / && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= " +

@@ -27,30 +27,16 @@
 #include "options_dialog.h"
 #include "temp_folder.h"
 #include "up_down.h"
+#include "usa_configuration.h"
 
 namespace {
 
 // The file the setup wizard writes for the U.S.A.
-const QStringList UsaBaseFile = {
-    "DSTBegin=5103",
-    "DSTEnd=5110",
-    "TBarSnd=tbar.wav",
-    "CalSnd=cal.wav",
-    "NotesSnd=note.wav",
-    "ToDoSnd=remind.wav",
-    "01011=\"New Year's Day\"",
-    "25121=Christmas",
-    "EasterRec=4095",
-    "EasterHol=0",
-    "04071=\"Independence Day\"",
-    "11111=\"Veterans' Day\"",
-    "62011=\"Martin Luther King Jr Day\"",
-    "62021=\"Presidents' Day\"",
-    "82051=\"Memorial Day\"",
-    "42091=\"Labor Day\"",
-    "52101=\"Columbus Day\"",
-    "75111=Thanksgiving",
-};
+const QStringList UsaBaseFileLines = [] {
+  QStringList lines;
+  for (const std::string& line : UsaBaseLines()) lines << QString::fromStdString(line);
+  return lines;
+}();
 
 const QStringList UsaMoveableRows = {
     "3rd Monday of January",   "3rd Monday of February", "Last Monday of May",
@@ -407,7 +393,7 @@ class OptionsTest : public QObject {
   void initTestCase() { std::setlocale(LC_NUMERIC, "C"); }
 
   void opensBaseFileOfSetup() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
 
     QVERIFY(session.Messages.empty());
@@ -438,7 +424,7 @@ class OptionsTest : public QObject {
   }
 
   void okAtOnceWritesBaseSettings() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     dialog.OKBtn->click();
 
@@ -516,7 +502,7 @@ class OptionsTest : public QObject {
     QFETCH(QStringList, written);
     QFETCH(QString, latitudeAfter);
 
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     dialog.Edit1->setText(latitude);
     dialog.ComboBox1->setCurrentIndex(south ? 1 : 0);
@@ -536,7 +522,7 @@ class OptionsTest : public QObject {
     QCOMPARE(session.Messages[0].Icon, QMessageBox::Critical);
     QCOMPARE(session.Messages[0].Text, message);
     QCOMPARE(dialog.result(), 0);  // still open
-    QCOMPARE(session.File(), FileOf(UsaBaseFile));
+    QCOMPARE(session.File(), FileOf(UsaBaseFileLines));
   }
 
   void opensPlaceFromFile_data() {
@@ -620,7 +606,7 @@ class OptionsTest : public QObject {
   }
 
   void uncheckedDaylightSavingWritesNoRules() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     dialog.CheckBox14->click();
     QVERIFY(!dialog.ComboBox3->isEnabled());
@@ -659,7 +645,7 @@ class OptionsTest : public QObject {
   }
 
   void monthListsItsDays() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     dialog.ListBox1->setCurrentRow(14);
 
@@ -711,7 +697,7 @@ class OptionsTest : public QObject {
     QFETCH(QString, line);
     QFETCH(QString, absentPrefix);
 
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.OpenShown();
     dialog.PageControl1->setCurrentIndex(2);
     ChooseMonth(dialog, month);
@@ -738,7 +724,7 @@ class OptionsTest : public QObject {
   }
 
   void okStoresDayStillBeingTyped() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.OpenShown();
     dialog.PageControl1->setCurrentIndex(2);
     dialog.Memo1->setFocus();
@@ -778,7 +764,7 @@ class OptionsTest : public QObject {
     QFETCH(QStringList, rows);
     QFETCH(QString, line);
 
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     bool editorStartedEmpty = false;
     session.EditorScript = [&](TForm2& editor) {
@@ -806,7 +792,7 @@ class OptionsTest : public QObject {
   }
 
   void removeAsksFirst() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     dialog.Button2->click();
     QCOMPARE(session.Messages.size(), std::size_t{1});
@@ -835,7 +821,7 @@ class OptionsTest : public QObject {
   }
 
   void editMayRepeatALabel() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     dialog.Button3->click();
     QCOMPARE(session.Messages.size(), std::size_t{1});
@@ -917,7 +903,7 @@ class OptionsTest : public QObject {
   }
 
   void unwritableFileKeepsDialogOpen() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     // The file turns into a folder while the dialog is open: it can no longer be replaced.
     std::filesystem::remove(session.Path());
@@ -935,7 +921,7 @@ class OptionsTest : public QObject {
   }
 
   void soundButtonsTakeTheChosenPath() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     QString title;
     QStringList filters;
@@ -960,7 +946,7 @@ class OptionsTest : public QObject {
   }
 
   void offsetStepsWithinRange() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     dialog.UpDown1->SetPosition(11);
     dialog.UpDown1->UpButton()->click();
@@ -977,7 +963,7 @@ class OptionsTest : public QObject {
   }
 
   void dialogForm() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.OpenShown();
     QCOMPARE(dialog.objectName(), QStringLiteral("PagesDlg"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
@@ -1002,14 +988,14 @@ class OptionsTest : public QObject {
     for (const LayoutRow& row : DialogRows()) AddRow(row);
   }
   void dialogLayout() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.OpenShown();
     CheckLayoutRow(&dialog);
   }
 
   // Every named control of the dialog has its row in the table above.
   void dialogLayoutIsComplete() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     QStringList named;
     for (QWidget* control : dialog.findChildren<QWidget*>()) {
@@ -1107,7 +1093,7 @@ class OptionsTest : public QObject {
   // The real message box of the dialogs, not a hook: wide enough for "Delete Recurrences".
   // A screen reader hears what each list and field is for, not only its value ("N").
   void controlsSayWhatTheyAre() {
-    Session session(UsaBaseFile);
+    Session session(UsaBaseFileLines);
     TPagesDlg& dialog = session.Open();
     QCOMPARE(ControlsWithoutOwnName(&dialog), QStringList());
     auto nameOf = [](QWidget* control) {

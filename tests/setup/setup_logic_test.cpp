@@ -14,6 +14,7 @@
 #include "file_io.h"
 #include "temp_folder.h"
 #include "unprivileged_user.h"
+#include "usa_configuration.h"
 
 namespace {
 
@@ -137,27 +138,8 @@ setup.ini, group1,,"Almaquin"
 
 )");
 
-const std::string BaseOther = WithCrLf(R"(DSTBegin=5103
-DSTEnd=5110
-TBarSnd=tbar.wav
-CalSnd=cal.wav
-NotesSnd=note.wav
-ToDoSnd=remind.wav
-01011="New Year's Day"
-25121=Christmas
-EasterRec=4095
-EasterHol=0
-)");
-
-const std::string UsaHolidays = WithCrLf(R"(04071="Independence Day"
-11111="Veterans' Day"
-62011="Martin Luther King Jr Day"
-62021="Presidents' Day"
-82051="Memorial Day"
-42091="Labor Day"
-52101="Columbus Day"
-75111=Thanksgiving
-)");
+const std::string BaseOther = CrLfTextOf(OtherBaseLines);
+const std::string UsaHolidays = CrLfTextOf(UsaHolidayLines);
 
 class SetupState : public ::testing::Test {
  protected:

@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include "engine.h"
 #include "file_io.h"
+#include "number_text.h"
 #include "temp_folder.h"
 #include "unprivileged_user.h"
 
@@ -270,6 +273,84 @@ TEST_F(ConfigFile, SaveThenLoadGivesTheDraftBack) {
                                        {5, 2, 5, 1, "\"Memorial Day\""},
                                        {4, 5, 11, 0, "Thanksgiving,Turkey"}};
   EXPECT_EQ(MoveableList, moveables);
+}
+
+// What the Options dialog and the start-up read is what a save wrote: every value of a
+// draft, at the ends of the ranges too, comes back from its lines.
+TEST_F(ConfigFile, ReadingTheWrittenLinesGivesTheDraftBack) {
+  ConfigDraft north = FullDraft();
+  north.Latitude = MaxLatitude;
+  north.Longitude = -MaxLongitude;
+  north.TZoneText = "-12";
+  north.DSTBegin = {0, 7, 12, 0, ""};
+  north.DSTEnd = {1, 1, 1, 0, ""};
+  north.CalSnd = "cal.wav";
+  north.ToDoSnd = "remind.wav";
+  ConfigDraft south;
+  south.Latitude = -MaxLatitude;
+  south.Longitude = MaxLongitude;
+  south.TZoneText = "12";
+  south.FixedDays[366] = {1, "Last"};
+  south.Moveables = {{4, 6, 11, 0, "Last Saturday"}};
+  south.EasterHol = -1;
+  const std::pair<const char*, ConfigDraft> rows[] = {
+      {"full", FullDraft()}, {"north-west ends", north}, {"south-east ends", south}};
+  for (const auto& [name, draft] : rows) {
+    SCOPED_TRACE(name);
+    const ConfigValues values = ConfigValuesOf(ConfigurationLines(draft));
+    EXPECT_EQ(values.Latitude, draft.Latitude);
+    EXPECT_EQ(values.Longitude, draft.Longitude);
+    EXPECT_EQ(values.ZoneHours, WholeOfText(draft.TZoneText));
+    ASSERT_EQ(values.DSTBegin.has_value(), draft.DstEnabled);
+    ASSERT_EQ(values.DSTEnd.has_value(), draft.DstEnabled);
+    for (const auto& [read, rule] :
+         {std::pair{values.DSTBegin, draft.DSTBegin}, std::pair{values.DSTEnd, draft.DSTEnd}}) {
+      if (!read) continue;
+      EXPECT_TRUE(IsDstRule(*read));
+      EXPECT_TRUE(FitsDstLists(*read));
+      EXPECT_EQ((DstRule{read->Ordinal, read->Weekday, read->Month, 0, ""}), rule);
+    }
+    EXPECT_EQ(values.TBarSnd, draft.TBarSnd);
+    EXPECT_EQ(values.CalSnd, draft.CalSnd);
+    EXPECT_EQ(values.NotesSnd, draft.NotesSnd);
+    EXPECT_EQ(values.ToDoSnd, draft.ToDoSnd);
+    EXPECT_EQ(values.EasterRec, draft.EasterRec);
+    EXPECT_EQ(values.EasterHol, draft.EasterHol);
+
+    std::array<FRec, DaySlots> fixed;
+    std::vector<MRec> moveables;
+    for (const auto& [recurrence, text] : values.Recurrences) {
+      if (recurrence.Fixed) {
+        fixed[DayIndexOf(recurrence.Day, recurrence.Month)] = {recurrence.Holiday, text};
+      } else {
+        moveables.push_back({recurrence.Ordinal - 1, recurrence.Weekday - 1,
+                             recurrence.Month - 1, recurrence.Holiday, text});
+      }
+    }
+    for (int k = 0; k < DaySlots; ++k) {
+      ASSERT_EQ(fixed[k].Holiday, draft.FixedDays[k].Holiday) << k;
+      ASSERT_EQ(fixed[k].Name, draft.FixedDays[k].Name) << k;
+    }
+    std::vector<MRec> written = draft.Moveables;
+    std::erase_if(written, [](const MRec& m) { return m.Name.empty() && m.Holiday == 0; });
+    EXPECT_EQ(moveables, written);
+  }
+}
+
+// Just beyond a range end, a value is not read: the reader keeps its own.
+TEST_F(ConfigFile, ValuesBeyondTheRangesAreNotRead) {
+  const std::vector<std::string> lines[] = {
+      {"Latitude=90.0001", "Longitude=-180.0001", "TZone=13"},
+      {"Latitude=-90.0001", "Longitude=180.0001", "TZone=-13"},
+      {"Latitude=x", "Longitude=", "TZone=1.5"},
+  };
+  for (const auto& row : lines) {
+    SCOPED_TRACE(row[0]);
+    const ConfigValues values = ConfigValuesOf(row);
+    EXPECT_FALSE(values.Latitude);
+    EXPECT_FALSE(values.Longitude);
+    EXPECT_FALSE(values.ZoneHours);
+  }
 }
 
 TEST_F(ConfigFile, FailedSaveLeavesTheOldFileWhole) {
