@@ -24,7 +24,7 @@ cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >"$work/cpac
 deb=$(ls "$work"/package/almaquin_*_*.deb)
 echo "package: $(basename "$deb")"
 dpkg-deb -f "$deb" Depends | tee "$work/depends"
-for wanted in libqt6widgets6 libqt6multimedia6 libical3 fonts-wine libc6; do
+for wanted in libqt6widgets6 libqt6multimedia6 libqt6network6 libqt6keychain1 libical3 fonts-wine libc6; do
   grep -q "$wanted" "$work/depends" || fail "the package does not depend on $wanted"
 done
 
@@ -89,7 +89,7 @@ window=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --name 
 [ -n "$window" ] || fail "the calendar's window did not open"
 DISPLAY=$display xdotool windowfocus --sync "$window" key --clearmodifiers Return
 DISPLAY=$display xdotool type --delay 20 "Packaged note"
-DISPLAY=$display xdotool key Escape Tab space
+DISPLAY=$display xdotool key Escape ctrl+s
 notes=$drive/progra~1/Almaquin/Aq$(date +%Y).dat
 for _ in $(seq 300); do grep -q "Packaged note" "$notes" 2>/dev/null && break; sleep 0.1; done
 grep -q "Packaged note" "$notes" || fail "the saved note is not in $notes"
