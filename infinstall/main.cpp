@@ -37,16 +37,12 @@ std::filesystem::path OwnProgram(const char* argv0) {
   return std::filesystem::absolute(argv0, error);
 }
 
-bool HasDisplay() {
 #ifdef ALMAQUIN_INSTALLER_WINDOW
+bool HasDisplay() {
   return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
          std::getenv("QT_QPA_PLATFORM") != nullptr;
-#else
-  return false;
-#endif
 }
 
-#ifdef ALMAQUIN_INSTALLER_WINDOW
 const QString Caption = QStringLiteral("Almaquin Setup");
 
 // The application object, made at the first window or message and ended with main().
