@@ -436,9 +436,11 @@ std::string WriteRecoveryNotes(int year) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
   std::string path;
-  for (int n = 0; path.empty() || FileExists(path); ++n)
-    path = folder + "Aq" + std::to_string(year) + "-unsaved-" + stamp +
-           (n == 0 ? std::string() : "-" + std::to_string(n)) + ".dat";
+  for (int n = 0; path.empty() || FileExists(path); ++n) {
+    path = folder + "Aq" + std::to_string(year) + "-unsaved-" + stamp;
+    if (n > 0) path.append("-").append(std::to_string(n));
+    path.append(".dat");
+  }
   WriteFileReplacing(path, NotesFileContent(), 0600u);
   return path;
 }
