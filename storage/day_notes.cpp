@@ -494,3 +494,37 @@ std::string NotesFileContentOf(const std::array<NoteStct, 367>& notes) {
   std::copy(notes.begin(), notes.end(), slots.begin());
   return NotesFileContent(slots);
 }
+
+void UpdateYearNotesFile(int year,
+                         const std::function<bool(std::array<NoteStct, 367>& notes)>& change) {
+  const std::string path = NotesFileName(year);
+  const std::string real = FollowLinks(path);
+  const FolderLock lock(FolderOf(real));
+  lock.Require(path);
+  // A file being written in place reads half-written, and the days of the other half
+  // would be dropped by the replace.
+  const std::optional<std::string> disk = ReadSettledFileIfExists(path, MaxNotesFileBytes);
+  std::array<NoteStct, 367> notes;
+  if (disk)
+    for (NoteBlock& block : ParseNotes(*disk, AnyDayOfTheYear, 0))
+      notes[block.Slot] = {1, std::move(block.Text)};
+  if (!change(notes)) return;
+  const std::string content = NotesFileContentOf(notes);
+  if (disk ? *disk == content : content.empty()) return;
+  RefuseUnwritable(path, real, content.empty());
+  if (disk) KeepPreviousVersion(real, *disk);
+  const auto unchanged = [&] {
+    try {
+      return ReadFileIfExists(path, MaxNotesFileBytes) == disk;
+    } catch (const FileError&) {
+      return false;
+    }
+  };
+  if (content.empty()) {
+    if (!unchanged())
+      throw FileChangedError("Cannot delete file \"" + path + "\". It changed meanwhile.");
+    RemoveFileIfExists(real);
+  } else {
+    WriteFileReplacing(path, content, std::nullopt, Links::Follow, unchanged);
+  }
+}

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,3 +122,12 @@ void ResetDayNotes();
 // The file content SaveYearNotes writes for these notes of days 1..366 (entry 0 unused):
 // for another writer of the notes files, such as the server sync.
 std::string NotesFileContentOf(const std::array<NoteStct, 367>& notes);
+
+// Changes a year's notes file for another writer than the window (the server sync), with
+// the window's own safeguards: under the folder's lock, from a settled read; `change`
+// edits the notes read and returns false to write nothing. The replaced version is kept,
+// a read-only file is neither replaced nor deleted, and the file is replaced only when
+// nobody wrote it meanwhile. Throws FileError (FileBusyError, FileChangedError), the file
+// left as it was.
+void UpdateYearNotesFile(int year,
+                         const std::function<bool(std::array<NoteStct, 367>& notes)>& change);

@@ -64,23 +64,16 @@ std::set<DayKey> ApplyLocalChanges(const std::vector<LocalChange>& changes, std:
   std::set<DayKey> applied;
   for (const auto& [year, yearChanges] : byYear) {
     try {
-      const std::string path = NotesFileName(year);
-      const std::string real = FollowLinks(path);
-      const FolderLock lock(FolderOf(real));
-      std::array<NoteStct, 367> notes = ReadYearNotes(year);
       std::vector<DayKey> written;
-      for (const LocalChange* change : yearChanges) {
-        NoteStct& note = notes[YearSlotOf(change->Day).Slot];
-        if (note.Text != change->Expected) continue;  // saved meanwhile: decided next time
-        note = {change->New.empty() ? 0 : 1, change->New};
-        written.push_back(change->Day);
-      }
-      if (written.empty()) continue;
-      const std::string content = NotesFileContentOf(notes);
-      if (content.empty())
-        RemoveFileIfExists(real);
-      else
-        WriteFileReplacing(path, content, std::nullopt, Links::Follow);
+      UpdateYearNotesFile(year, [&](std::array<NoteStct, 367>& notes) {
+        for (const LocalChange* change : yearChanges) {
+          NoteStct& note = notes[YearSlotOf(change->Day).Slot];
+          if (note.Text != change->Expected) continue;  // saved meanwhile: decided next time
+          note = {change->New.empty() ? 0 : 1, change->New};
+          written.push_back(change->Day);
+        }
+        return !written.empty();
+      });
       applied.insert(written.begin(), written.end());
     } catch (const FileError& fault) {
       if (error.empty()) error = fault.what();
