@@ -62,10 +62,12 @@ std::set<DayKey> ApplyLocalChanges(const std::vector<LocalChange>& changes, std:
   std::map<int, std::vector<const LocalChange*>> byYear;
   for (const LocalChange& change : changes) byYear[YearSlotOf(change.Day).Year].push_back(&change);
   std::set<DayKey> applied;
-  for (const auto& [year, yearChanges] : byYear) {
+  for (const auto& entry : byYear) {
+    // A structured binding cannot be captured by the lambda below in C++20.
+    const std::vector<const LocalChange*>& yearChanges = entry.second;
     try {
       std::vector<DayKey> written;
-      UpdateYearNotesFile(year, [&](std::array<NoteStct, 367>& notes) {
+      UpdateYearNotesFile(entry.first, [&](std::array<NoteStct, 367>& notes) {
         for (const LocalChange* change : yearChanges) {
           NoteStct& note = notes[YearSlotOf(change->Day).Slot];
           if (note.Text != change->Expected) continue;  // saved meanwhile: decided next time
