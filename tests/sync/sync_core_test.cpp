@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <map>
 #include <string>
 
 #include "config_file.h"
 #include "file_io.h"
 #include "note_event.h"
+#include "sync_core.h"
 #include "sync_settings.h"
 #include "sync_state.h"
 #include "temp_folder.h"
@@ -171,6 +174,115 @@ TEST(CalendarData, OnlyWholeSingleDaysCanBeNotes) {
     EXPECT_FALSE(ReadCalendarEvent(junk).AllDay) << junk;
   EXPECT_FALSE(DayOfNoteEventUid("almaquin-note-20250229@almaquin"));
   EXPECT_FALSE(DayOfNoteEventUid("almaquin-note-2026031@almaquin"));
+}
+
+// A collection held in memory that answers writes as a CalDAV server does: conditional
+// on the ETag. `Meanwhile` runs once, just before the first write, as another client
+// that saves between this sync's listing and its write.
+class MemoryCollection : public CalendarCollection {
+ public:
+  std::function<void(MemoryCollection&)> Meanwhile;
+
+  void Store(const std::string& href, const std::string& data) {
+    items_[href] = {href, "\"" + std::to_string(++version_) + "\"", data};
+  }
+  const RemoteData* Item(const std::string& href) const {
+    const auto item = items_.find(href);
+    return item == items_.end() ? nullptr : &item->second;
+  }
+
+  std::string Address() const override { return "memory:/cal/"; }
+  RemoteChanges ChangesSince(const std::string&, const std::string&) override {
+    RemoteChanges changes;
+    changes.Complete = true;
+    for (const auto& [href, item] : items_) changes.Items.push_back({href, item.ETag});
+    return changes;
+  }
+  std::vector<RemoteData> Fetch(const std::vector<std::string>& hrefs) override {
+    std::vector<RemoteData> found;
+    for (const std::string& href : hrefs)
+      if (const RemoteData* item = Item(href)) found.push_back(*item);
+    return found;
+  }
+  std::string HrefOf(const std::string& fileName) const override { return "/cal/" + fileName; }
+  WriteResult Put(const std::string& href, const std::string& data,
+                  const std::string& ifMatch) override {
+    OtherClientWrites();
+    const RemoteData* item = Item(href);
+    if (ifMatch.empty() ? item != nullptr : item == nullptr || item->ETag != ifMatch)
+      return {WriteOutcome::Conflict, {}};
+    Store(href, data);
+    return {WriteOutcome::Done, items_[href].ETag};
+  }
+  WriteResult Delete(const std::string& href, const std::string& ifMatch) override {
+    OtherClientWrites();
+    const RemoteData* item = Item(href);
+    if (item == nullptr) return {WriteOutcome::Missing, {}};
+    if (item->ETag != ifMatch) return {WriteOutcome::Conflict, {}};
+    items_.erase(href);
+    return {WriteOutcome::Done, {}};
+  }
+
+ private:
+  void OtherClientWrites() {
+    if (!Meanwhile) return;
+    const auto once = std::move(Meanwhile);
+    Meanwhile = nullptr;
+    once(*this);
+  }
+  std::map<std::string, RemoteData> items_;
+  int version_ = 0;
+};
+
+// Another client writes the day between the listing and this sync's write: the write
+// gets 412, the day is read again, and neither text is lost.
+TEST(SyncRace, AWriteRefusedAsChangedMeanwhileKeepsBothTexts) {
+  const std::string marker = ConflictMarker;
+  struct Row {
+    const char* name;
+    std::string before;     // notes file at the first sync ("" for none)
+    std::string here;       // notes file at the second sync
+    DayKey day;
+    std::string there;      // the other client's note of that day
+    std::string expected;   // notes file after the second sync
+    std::string onServer;   // that day's note on the server after it ("" for none)
+  };
+  const Row rows[] = {
+      {"edited on both sides", "[1703]\r\n\tDentist\r\n", "[1703]\r\n\tDentist 9:30\r\n",
+       20260317, "Doctor",
+       "[1703]\r\n\tDentist 9:30\r\n\t" + marker + "\r\n\tDoctor\r\n",
+       "Dentist 9:30\r\n" + marker + "\r\nDoctor"},
+      {"made on both sides", "", "[1803]\r\n\tLunch\r\n", 20260318, "Lunch with Ann",
+       "[1803]\r\n\tLunch\r\n\t" + marker + "\r\n\tLunch with Ann\r\n",
+       "Lunch\r\n" + marker + "\r\nLunch with Ann"},
+      {"deleted here, edited there", "[0104]\r\n\tfools\r\n[0204]\r\n\tkeep\r\n",
+       "[0204]\r\n\tkeep\r\n", 20260401, "fools, edited",
+       "[0104]\r\n\tfools, edited\r\n[0204]\r\n\tkeep\r\n", "fools, edited"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder folder;
+    ExeDir = folder.Dir();
+    MemoryCollection server;
+    if (!row.before.empty()) {
+      folder.Write("Aq2026.dat", row.before);
+      RunSync(server, folder.Dir(), 1700000000);
+    }
+    folder.Write("Aq2026.dat", row.here);
+    const std::string href = "/cal/" + NoteEventFileName(row.day);
+    server.Meanwhile = [&](MemoryCollection& collection) {
+      collection.Store(href, NoteEventText(row.day, row.there, 1700000000));
+    };
+    const SyncReport report = RunSync(server, folder.Dir(), 1700000000);
+    EXPECT_FALSE(server.Meanwhile) << "the other client wrote first";
+    EXPECT_EQ(folder.Read("Aq2026.dat"), row.expected);
+    const RemoteData* event = server.Item(href);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(NoteOfEvent(ReadCalendarEvent(event->CalendarData), std::nullopt), row.onServer);
+    EXPECT_EQ(report.Waiting, 0) << "all sent in the same sync";
+    EXPECT_EQ(CountWaitingChanges(folder.Dir()), 0);
+  }
+  ExeDir.clear();
 }
 
 }  // namespace
