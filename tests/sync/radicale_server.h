@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -44,13 +45,25 @@ inline bool Accepts(int port) {
 class RadicaleServer {
  public:
   // Users and their passwords (stored in plain text, which Debian's Radicale reads
-  // without further packages).
-  explicit RadicaleServer(const std::map<std::string, std::string>& users) : port_(FreePort()) {
+  // without further packages). With `selfSigned`, the server speaks https only, with a
+  // certificate of its own that no system trusts.
+  explicit RadicaleServer(const std::map<std::string, std::string>& users, bool selfSigned = false)
+      : port_(FreePort()), tls_(selfSigned) {
     std::string htpasswd;
     for (const auto& [user, password] : users) htpasswd += user + ":" + password + "\n";
     folder_.Write("users", htpasswd);
-    folder_.Write("config", "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) +
-                                "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " +
+    std::string tls;
+    if (tls_) {
+      const std::string made = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+                               " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                               folder_.File("key.pem") + "' -out '" + folder_.File("cert.pem") +
+                               "' 2>/dev/null";
+      if (std::system(made.c_str()) != 0) throw std::runtime_error("openssl made no certificate");
+      tls = "ssl = True\ncertificate = " + folder_.File("cert.pem") + "\nkey = " +
+            folder_.File("key.pem") + "\n";
+    }
+    folder_.Write("config", "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) + "\n" + tls +
+                                "[auth]\ntype = htpasswd\nhtpasswd_filename = " +
                                 folder_.File("users") +
                                 "\nhtpasswd_encryption = plain\n[rights]\ntype = owner_only\n"
                                 "[storage]\nfilesystem_folder = " +
@@ -97,12 +110,15 @@ class RadicaleServer {
 
   int Port() const { return port_; }
   std::string Url(const std::string& user) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/" + user + "/";
+    return (tls_ ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(port_) + "/" +
+           user + "/";
   }
   std::string Log() const { return folder_.Read("radicale.log"); }
+  std::string StorageFolder() const { return folder_.File("collections"); }
 
  private:
   TempFolder folder_;
   int port_;
+  bool tls_;
   pid_t pid_ = -1;
 };

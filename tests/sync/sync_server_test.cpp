@@ -295,6 +295,20 @@ TEST(ServerGone, AChangeWaitsWhileTheServerIsDownAndGoesOutAfter) {
   EXPECT_EQ(b.Notes(2026), "[0107]\r\n\tholiday by the sea\r\n");
 }
 
+TEST(UntrustedServer, ACertificateTheSystemDoesNotTrustIsRefusedNamingTheServer) {
+  RadicaleServer server(std::map<std::string, std::string>{{"fay", "fay-secret"}}, true);
+  const Drive a(server.Url("fay"), "fay", "fay-secret");
+  a.WriteNotes(2026, "[1703]\r\n\tDentist\r\n");
+  EXPECT_EQ(a.Sync(), 1);
+  EXPECT_NE(a.Errors().find("The certificate of 127.0.0.1 is not trusted"), std::string::npos)
+      << a.Errors();
+  EXPECT_EQ(a.Notes(2026), "[1703]\r\n\tDentist\r\n");
+  EXPECT_TRUE(a.State().Days.empty());
+  std::error_code none;
+  for (const auto& entry : fs::recursive_directory_iterator(server.StorageFolder(), none))
+    EXPECT_NE(entry.path().extension(), ".ics") << "nothing reached the server: " << entry.path();
+}
+
 // A tiny server of the test's own that gives every request the same answer.
 class FakeServer {
  public:
