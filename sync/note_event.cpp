@@ -2,9 +2,11 @@
 
 #include <libical/ical.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "byte_text.h"
 #include "day_index.h"
@@ -74,6 +76,83 @@ std::optional<DayKey> DateValue(icalproperty* property) {
   int y = 0, m = 0, d = 0;
   if (!DateOfDayKey(key, y, m, d)) return std::nullopt;
   return key;
+}
+
+// libical drops the blanks at the start of a value, yet a note may begin with them. They
+// pass its parser as marks (a private-use character and a letter for what it stands for)
+// and are put back after it.
+constexpr std::string_view BlankMark = "\xEE\x80\x80";  // U+E000
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
+// The data with its lines unfolded and the leading blanks of every DESCRIPTION marked.
+std::string MarkLeadingBlanks(const std::string& data) {
+  std::string unfolded;
+  unfolded.reserve(data.size());
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const bool lineBreak = data[i] == '\n' || (data[i] == '\r' && i + 1 < data.size() &&
+                                               data[i + 1] == '\n');
+    const std::size_t next = data[i] == '\r' ? i + 2 : i + 1;
+    if (lineBreak && next < data.size() && (data[next] == ' ' || data[next] == '\t')) {
+      i = next;  // a folded line goes on after one blank
+      continue;
+    }
+    unfolded += data[i];
+  }
+  std::string marked;
+  marked.reserve(unfolded.size() + 16);
+  std::size_t start = 0;
+  while (start < unfolded.size()) {
+    std::size_t end = unfolded.find('\n', start);
+    end = end == std::string::npos ? unfolded.size() : end + 1;
+    const std::string_view line(unfolded.data() + start, end - start);
+    start = end;
+    const std::size_t nameEnd = line.find_first_of(";:");
+    if (nameEnd != std::string_view::npos && nameEnd == 11 &&
+        StartsWithNoCase(line, "DESCRIPTION")) {
+      bool quoted = false;
+      std::size_t colon = nameEnd;
+      for (; colon < line.size(); ++colon) {
+        if (line[colon] == '"') quoted = !quoted;
+        if (line[colon] == ':' && !quoted) break;
+      }
+      if (colon < line.size()) {
+        marked += line.substr(0, colon + 1);
+        std::string_view value = line.substr(colon + 1);
+        while (true) {
+          char kind = 0;
+          if (value.starts_with(' ')) kind = 's';
+          if (value.starts_with('\t')) kind = 't';
+          if (value.starts_with(BlankMark)) kind = 'm';
+          if (kind == 0) break;
+          marked += BlankMark;
+          marked += kind;
+          value.remove_prefix(kind == 'm' ? BlankMark.size() : 1);
+        }
+        marked += value;
+        continue;
+      }
+    }
+    marked += line;
+  }
+  return marked;
+}
+
+std::string RestoreLeadingBlanks(std::string text) {
+  std::string lead;
+  std::size_t at = 0;
+  while (text.compare(at, BlankMark.size(), BlankMark) == 0 && at + BlankMark.size() < text.size()) {
+    const char kind = text[at + BlankMark.size()];
+    if (kind != 's' && kind != 't' && kind != 'm') break;
+    lead += kind == 's' ? std::string(" ") : kind == 't' ? std::string("\t") : std::string(BlankMark);
+    at += BlankMark.size() + 1;
+  }
+  return lead + text.substr(at);
 }
 
 std::string TextOf(icalcomponent* event, icalproperty_kind kind) {
@@ -168,7 +247,7 @@ std::string NoteEventText(DayKey day, const std::string& note, std::time_t stamp
 
 CalendarEvent ReadCalendarEvent(const std::string& data) {
   CalendarEvent event;
-  Component root(icalparser_parse_string(data.c_str()));
+  Component root(icalparser_parse_string(MarkLeadingBlanks(data).c_str()));
   if (!root) return event;
   icalcomponent* vevent = nullptr;
   if (icalcomponent_isa(root.get()) == ICAL_VEVENT_COMPONENT) {
@@ -185,7 +264,7 @@ CalendarEvent ReadCalendarEvent(const std::string& data) {
   if (!start) return event;
   event.Day = *start;
   event.Summary = TextOf(vevent, ICAL_SUMMARY_PROPERTY);
-  event.Description = TextOf(vevent, ICAL_DESCRIPTION_PROPERTY);
+  event.Description = RestoreLeadingBlanks(TextOf(vevent, ICAL_DESCRIPTION_PROPERTY));
   for (const icalproperty_kind repeats :
        {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_RECURRENCEID_PROPERTY})
     if (icalcomponent_get_first_property(vevent, repeats) != nullptr) return event;

@@ -122,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Caf\xc3\xa9 \xe2\x82\xac 5", "DTEND;VALUE=DATE:20240301"},
         RoundTrip{"Utf8Stays", 15830101, "\xe2\x98\x83 snow", "\xe2\x98\x83 snow",
                   "DTEND;VALUE=DATE:15830102"},
+        RoundTrip{"LeadingBlanksStay", 20260318, "  indented\r\n\tand a tab", "  indented\r\n\tand a tab",
+                  "DTEND;VALUE=DATE:20260319"},
         RoundTrip{"LastDayHasNoNextDay", 99991231, "the end", "the end", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -172,6 +174,16 @@ TEST(CalendarData, OnlyWholeSingleDaysCanBeNotes) {
     EXPECT_EQ(ReadCalendarEvent(head + row.lines + tail).AllDay, row.allDay) << row.name;
   for (const char* junk : {"", "BEGIN:VCALENDAR", "\xff\xfe<xml/>", "BEGIN:VTODO\r\nEND:VTODO\r\n"})
     EXPECT_FALSE(ReadCalendarEvent(junk).AllDay) << junk;
+  // Blanks that begin a description are the note's own, also in a folded line and with
+  // parameters; the mark that carries them through the parser is no text of its own.
+  const std::string day = "DTSTART;VALUE=DATE:20260317\r\n";
+  const std::pair<std::string, std::string> descriptions[] = {
+      {"DESCRIPTION:\r\n   folded\\n x\r\n", "  folded\n x"},
+      {"description;LANGUAGE=\"en:gb\":\t a\r\n", "\t a"},
+      {"DESCRIPTION: \xEE\x80\x80s\r\n", " \xEE\x80\x80s"},
+  };
+  for (const auto& [lines, text] : descriptions)
+    EXPECT_EQ(ReadCalendarEvent(head + day + lines + tail).Description, text) << lines;
   EXPECT_FALSE(DayOfNoteEventUid("almaquin-note-20250229@almaquin"));
   EXPECT_FALSE(DayOfNoteEventUid("almaquin-note-2026031@almaquin"));
 }
