@@ -25,7 +25,7 @@ class SyncFormTest : public QObject {
 
  private slots:
   void initTestCase() {
-    server = std::make_unique<RadicaleServer>(std::map<std::string, std::string>{{"ann", "pw"}});
+    server = std::make_unique<RadicaleServer>(std::map<std::string, std::string>{{"ann", "pw"}, {"cy", "cy-pw"}});
     // As if asked once this session: the test has no secret store.
     LoadSyncBackEnd()->SetSessionPassword(QStringLiteral("pw"));
   }
@@ -103,6 +103,40 @@ class SyncFormTest : public QObject {
     QCOMPARE(fx->folder.Read("Sync.ini"),
              std::string("Url=dav.example.org/ann/\r\nUser=ann\r\nEnabled=0\r\n"));
     QVERIFY(fx->folder.Read("Sync.ini").find("pw") == std::string::npos);
+  }
+
+  void findCalendarsFromTheServersAddressAndApplyTakesTheOneChosen() {
+    const QString root = QStringLiteral("http://127.0.0.1:%1/").arg(server->Port());
+    CalDavClient cy(ServerAccount{QUrl(root + QStringLiteral("cy/")), QStringLiteral("cy"),
+                                  QStringLiteral("cy-pw"), QString()});
+    const QByteArray work =
+        "<?xml version=\"1.0\"?><c:mkcalendar xmlns:d=\"DAV:\" "
+        "xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:set><d:prop><d:displayname>Work"
+        "</d:displayname></d:prop></d:set></c:mkcalendar>";
+    QCOMPARE(cy.Request("MKCALENDAR", QUrl(root + QStringLiteral("cy/work/")), work).Status, 201);
+
+    TForm1& form = fx->Start(QDate(2026, 3, 17));
+    TSyncDlg dialog(&form, form.Sync);
+    dialog.UrlEdit->setText(root);  // the server only: the calendar home is found from it
+    dialog.UserEdit->setText(QStringLiteral("cy"));
+    dialog.PasswordEdit->setText(QStringLiteral("cy-pw"));
+    dialog.FindBtn->click();
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.LastLabel->text(), QStringLiteral("1 calendar(s) found."),
+                              NetworkWaitMs);
+    QVERIFY(dialog.FindBtn->isEnabled());
+    QCOMPARE(dialog.CalendarBox->currentText(), QStringLiteral("Work"));
+    dialog.EnabledCheck->setChecked(true);
+    QVERIFY(dialog.Apply());
+    QCOMPARE(fx->folder.Read("Sync.ini"),
+             "Url=" + root.toStdString() + "cy/work/\r\nUser=cy\r\nEnabled=1\r\n");
+
+    // A wrong password is said as such, and nothing is listed.
+    dialog.PasswordEdit->setText(QStringLiteral("not-cys"));
+    dialog.FindBtn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.FindBtn->isEnabled(), NetworkWaitMs);
+    QVERIFY2(dialog.LastLabel->text().contains(QStringLiteral("refused the user name or password")),
+             qPrintable(dialog.LastLabel->text()));
+    QCOMPARE(dialog.CalendarBox->count(), 1);
   }
 };
 
