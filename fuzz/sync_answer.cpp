@@ -1,7 +1,8 @@
 // Server answers of the notes sync: the multistatus XML (sync-collection, multiget,
 // PROPFIND) and the calendar data inside it, read as the sync reads them. Property: a
 // note made of any event is in the notes' form (CR LF only, no control characters but
-// TAB, no trailing blanks), and an event read as a note's day names a real day.
+// TAB, no trailing blanks), an event read as a note's day names a real day, and any note
+// comes back from its event unchanged.
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,15 @@ void CheckCalendarData(const std::string& data) {
   CheckNote(NoteOfEvent(event, NoteHash(event.Description)));
 }
 
+// A note goes to the server and comes back as it was: what another device receives is
+// the note, blanks, marks and escapes included.
+void CheckRoundTrip(const std::string& bytes) {
+  const std::string note = NoteOfEventText(bytes);
+  const CalendarEvent event = ReadCalendarEvent(NoteEventText(20260317, note, 0));
+  if (!event.AllDay || event.Day != 20260317) std::abort();
+  if (NoteOfEvent(event, NoteHash(note)) != note) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,5 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A clear message for the user: what the sync does with nonsense.
   }
   CheckCalendarData(bytes.toStdString());
+  CheckRoundTrip(bytes.toStdString());
   return 0;
 }

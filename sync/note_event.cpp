@@ -47,7 +47,9 @@ std::string FirstLine(const std::string& text, std::size_t* lineEnd = nullptr) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::size_t first = start;
-    while (first < end && (text[first] == ' ' || text[first] == '\t')) ++first;
+    // A line of CR LF text that holds only its CR is empty too.
+    while (first < end && (text[first] == ' ' || text[first] == '\t' || text[first] == '\r'))
+      ++first;
     if (first < end) {
       if (lineEnd != nullptr) *lineEnd = end;
       std::size_t last = end;

@@ -124,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "DTEND;VALUE=DATE:15830102"},
         RoundTrip{"LeadingBlanksStay", 20260318, "  indented\r\n\tand a tab", "  indented\r\n\tand a tab",
                   "DTEND;VALUE=DATE:20260319"},
+        RoundTrip{"EmptyFirstLines", 20260319, "\r\n \r\nDentist\r\nroom 4", "\r\n \r\nDentist\r\nroom 4",
+                  "DTEND;VALUE=DATE:20260320"},
         RoundTrip{"LastDayHasNoNextDay", 99991231, "the end", "the end", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
