@@ -38,7 +38,7 @@ QLineEdit* Edit(QWidget* parent, const char* name, int y) {
 
 TSyncDlg::TSyncDlg(QWidget* owner, SyncController* controller)
     : QDialog(owner), controller_(controller) {
-  SetUpDialogFrame(this, QStringLiteral("SyncDlg"), QStringLiteral("Synchronise Notes"), 460, 236);
+  SetUpDialogFrame(this, QStringLiteral("SyncDlg"), QStringLiteral("Synchronise Notes"), 460, 264);
   SetHelpContext(this, MainHelpContext);
 
   UrlEdit = Edit(this, "UrlEdit", 12);
@@ -55,21 +55,22 @@ TSyncDlg::TSyncDlg(QWidget* owner, SyncController* controller)
   FindBtn->setGeometry(96, 96, 100, 23);
   CalendarBox = new QComboBox(this);
   CalendarBox->setObjectName(QStringLiteral("CalendarBox"));
-  CalendarBox->setGeometry(200, 96, 156, 23);
+  CalendarBox->setGeometry(96, 124, 260, 23);
   CalendarBox->addItem(QStringLiteral("\"Almaquin notes\" (found or made)"));
   CalendarBox->setAccessibleName(QStringLiteral("Calendar"));
+  Caption(this, QStringLiteral("&Calendar:"), 125, CalendarBox);
 
   EnabledCheck = new QCheckBox(QStringLiteral("&Synchronise the notes with this server"), this);
   EnabledCheck->setObjectName(QStringLiteral("EnabledCheck"));
-  EnabledCheck->setGeometry(12, 128, 344, 18);
+  EnabledCheck->setGeometry(12, 156, 344, 18);
 
   StoreLabel = new QLabel(this);
   StoreLabel->setObjectName(QStringLiteral("StoreLabel"));
-  StoreLabel->setGeometry(12, 152, 436, 32);
+  StoreLabel->setGeometry(12, 180, 436, 32);
   StoreLabel->setWordWrap(true);
   LastLabel = new QLabel(this);
   LastLabel->setObjectName(QStringLiteral("LastLabel"));
-  LastLabel->setGeometry(12, 188, 436, 40);
+  LastLabel->setGeometry(12, 216, 436, 40);
   LastLabel->setWordWrap(true);
 
   OKBtn = new QPushButton(QStringLiteral("Ok"), this);

@@ -91,6 +91,8 @@ class SyncFormTest : public QObject {
       qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
     });
     TSyncDlg dialog(&form, form.Sync);
+    QVERIFY2(dialog.CalendarBox->sizeHint().width() <= dialog.CalendarBox->width(),
+             "the calendar's choice is read whole");
     dialog.UrlEdit->setText(QStringLiteral("http://dav.example.org/ann/"));
     dialog.UserEdit->setText(QStringLiteral("ann"));
     dialog.EnabledCheck->setChecked(true);
