@@ -1,5 +1,6 @@
 // The iCalendar export from the main window: the span dialog, the save dialog, the file.
 #include <QFileDialog>
+#include <QProgressDialog>
 
 #include "ansi_text.h"
 #include "engine.h"
@@ -26,9 +27,25 @@ void TForm1::ExportICalendar() {
       this, QStringLiteral("Export iCalendar"), TextOfBytes(ICalendarFileName(from, to)),
       QStringLiteral("iCalendar files (*.ics);;All files (*)"));
   if (path.isEmpty()) return;
+  // A long span takes seconds: the window repaints between years, and the export can be
+  // cancelled, which leaves the file as it was.
+  struct Cancelled {};
+  QProgressDialog progress(QStringLiteral("Exporting iCalendar..."), QStringLiteral("Cancel"), from,
+                           to + 1, this);
+  progress.setObjectName(QStringLiteral("ExportProgress"));
+  progress.setWindowTitle(QStringLiteral("Export iCalendar"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(1000);
+  progress.setAutoReset(false);
+  progress.setValue(from);
   try {
-    ::ExportICalendar(from, to, dialog.Content(), BytesOfText(path));
+    ::ExportICalendar(from, to, dialog.Content(), BytesOfText(path), [&](int year) {
+      progress.setValue(year + 1);
+      if (progress.wasCanceled()) throw Cancelled{};
+    });
   } catch (const FileError& error) {
+    progress.close();
     ShowError(TextOfBytes(error.what()));
+  } catch (const Cancelled&) {
   }
 }

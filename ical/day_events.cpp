@@ -16,6 +16,12 @@ class SelectionKeeper {
  public:
   SelectionKeeper() : saved_(SaveSelectionState()) {}
   ~SelectionKeeper() { RestoreSelectionState(saved_); }
+  // Runs `visit` with the selection put back, and keeps what it makes of it.
+  void Between(const std::function<void()>& visit) {
+    RestoreSelectionState(saved_);
+    visit();
+    saved_ = SaveSelectionState();
+  }
   SelectionKeeper(const SelectionKeeper&) = delete;
   SelectionKeeper& operator=(const SelectionKeeper&) = delete;
 
@@ -99,9 +105,10 @@ std::vector<DayEvent> CollectDayEvents(int fromYear, int toYear, const ExportCon
 }
 
 void ForEachDayEvent(int fromYear, int toYear, const ExportContent& content,
-                     const std::function<void(const DayEvent&)>& take) {
+                     const std::function<void(const DayEvent&)>& take,
+                     const std::function<void(int year)>& yearDone) {
   if (!SpanProblem(fromYear, toYear).empty()) return;
-  const int selectedYear = Selection.SelYear;
+  int selectedYear = Selection.SelYear;
   SelectionKeeper keeper;
   for (int year = fromYear; year <= toYear; ++year) {
     std::array<NoteStct, 367> notes;
@@ -111,6 +118,10 @@ void ForEachDayEvent(int fromYear, int toYear, const ExportContent& content,
     for (int month = 1; month <= 12; ++month) {
       SelectMonth(month);
       TakeMonth(year, month, content, notes, take);
+    }
+    if (yearDone) {
+      keeper.Between([&] { yearDone(year); });
+      selectedYear = Selection.SelYear;
     }
   }
 }

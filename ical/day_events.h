@@ -48,5 +48,9 @@ std::vector<DayEvent> CollectDayEvents(int fromYear, int toYear, const ExportCon
 // The same events handed to `take` one at a time, in the same order, holding no more than
 // a year's notes: the memory an export needs does not grow with its span. An exception
 // from `take` ends the walk, the selection restored.
+// `yearDone`, when given, is called after each year with the selection put back as the
+// window had it, so that a window can repaint and show progress while a long span is
+// walked; what it changes of the selection stays, and an exception from it ends the walk.
 void ForEachDayEvent(int fromYear, int toYear, const ExportContent& content,
-                     const std::function<void(const DayEvent&)>& take);
+                     const std::function<void(const DayEvent&)>& take,
+                     const std::function<void(int year)>& yearDone = {});

@@ -229,14 +229,15 @@ std::string ICalendarText(const std::vector<DayEvent>& events, std::time_t stamp
 }
 
 void ExportICalendar(int fromYear, int toYear, const ExportContent& content,
-                     const std::string& path) {
+                     const std::string& path, const std::function<void(int year)>& yearDone) {
   const std::string problem = SpanProblem(fromYear, toYear);
   if (!problem.empty()) throw FileError(problem);
   const std::time_t stamp = std::time(nullptr);
   StreamFileReplacing(path, [&](const ContentSink& sink) {
     sink(ICalendarHead());
-    ForEachDayEvent(fromYear, toYear, content,
-                    [&](const DayEvent& event) { sink(VEventText(event, stamp)); });
+    ForEachDayEvent(
+        fromYear, toYear, content, [&](const DayEvent& event) { sink(VEventText(event, stamp)); },
+        yearDone);
     sink(ICalendarTail());
   });
 }

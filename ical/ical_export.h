@@ -32,8 +32,9 @@ std::string ICalendarTail();
 // collected (ForEachDayEvent), so the memory used does not grow with the span.
 // Throws FileError with the message to show: a span SpanProblem refuses, a notes file
 // that cannot be read, a file that cannot be written. Nothing is written then.
+// `yearDone` is ForEachDayEvent's: an exception from it, too, leaves the file as it was.
 void ExportICalendar(int fromYear, int toYear, const ExportContent& content,
-                     const std::string& path);
+                     const std::string& path, const std::function<void(int year)>& yearDone = {});
 
 // The command line "--export-ics FROM TO [FILE]" (FILE defaults to ICalendarFileName in
 // the program's folder): runs the export with the configuration of the program's

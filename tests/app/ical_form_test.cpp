@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QProgressDialog>
 #include <QSpinBox>
 #include <QtTest>
 #include <csignal>
@@ -111,6 +112,35 @@ class IcalFormTest : public QObject {
     QVERIFY(QDir(QString::fromStdString(fx->folder.Dir()))
                 .entryList({QStringLiteral("*.ics")}, QDir::Files)
                 .isEmpty());
+  }
+
+  // The whole range takes seconds: a progress window comes up, the window under it keeps
+  // its day, and Cancel writes nothing.
+  void longExportShowsProgressAndCancelWritesNothing() {
+    TForm1& form = fx->Start(QDate(2026, 12, 17));
+    form.show();
+    const SelectionState before = SaveSelectionState();
+    const std::string target = fx->folder.File("all.ics");
+    const auto files = [this] {
+      return QDir(QString::fromStdString(fx->folder.Dir())).entryList(QDir::Files);
+    };
+    const QStringList filesBefore = files();
+    ModalWatcher watcher;
+    AnswerDialogs(watcher, 1583, 9999, target);
+    bool sawItsDay = false;
+    watcher.Then([&](QWidget* modal) {
+      auto* progress = qobject_cast<QProgressDialog*>(modal);
+      QVERIFY(progress != nullptr);
+      QCOMPARE(progress->windowTitle(), QStringLiteral("Export iCalendar"));
+      QVERIFY(progress->value() > 1583 && progress->value() < 10000);
+      sawItsDay = Selection == before;
+      progress->cancel();
+    });
+    form.exical->trigger();
+    QCOMPARE(watcher.Seen.size(), std::size_t(3));
+    QVERIFY2(sawItsDay, "the window had its own selection while the export ran");
+    QVERIFY(Selection == before);
+    QCOMPARE(files(), filesBefore);  // no copy left behind
   }
 
   void reversedSpanIsRefusedWithAMessage() {

@@ -509,6 +509,49 @@ TEST_F(IcalExport, LeavesTheSelectionTheNotesAndTheirFilesAlone) {
   EXPECT_FALSE(fs::exists(folder.File("Aq1999.dat")));
 }
 
+// A window repaints between years: it sees its own selection then, a change it makes
+// stays, and stopping there leaves the file as it was.
+TEST_F(IcalExport, BetweenYearsTheWindowHasItsSelection) {
+  SelectDate(17, 5, 2000);
+  DayNotes[Selection.SelIndex] = {1, "saved in the window"};
+  const SelectionState before = SaveSelectionState();
+  const std::vector<DayEvent> plain = CollectDayEvents(1999, 2001, ExportContent{});
+
+  std::vector<DayEvent> walked;
+  std::vector<int> years;
+  ForEachDayEvent(
+      1999, 2001, ExportContent{}, [&](const DayEvent& event) { walked.push_back(event); },
+      [&](int year) {
+        years.push_back(year);
+        EXPECT_TRUE(Selection == (year == 1999 ? before : SaveSelectionState())) << year;
+        EXPECT_EQ(Selection.SelDay, year == 1999 ? 17 : 3) << year;
+        if (year == 1999) SelectDate(3, 6, 2000);  // the window goes on living
+      });
+  EXPECT_EQ(years, (std::vector<int>{1999, 2000, 2001}));
+  ASSERT_EQ(walked.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(walked[i].Text, plain[i].Text) << i;
+  EXPECT_EQ(Selection.SelDay, 3) << "what the window chose meanwhile stays";
+  EXPECT_EQ(Selection.SelMonth, 6);
+
+  folder.Write("kept.ics", "old");
+  const auto files = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.Dir()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> filesBefore = files();
+  struct Stop {};
+  EXPECT_THROW(ExportICalendar(1999, 2001, ExportContent{}, folder.File("kept.ics"),
+                               [](int year) {
+                                 if (year == 2000) throw Stop{};
+                               }),
+               Stop);
+  EXPECT_EQ(folder.Read("kept.ics"), "old");
+  EXPECT_EQ(files(), filesBefore) << "no copy left behind";
+}
+
 struct SpanRow {
   const char* name;
   int from, to;
