@@ -299,4 +299,33 @@ TEST(SyncRace, AWriteRefusedAsChangedMeanwhileKeepsBothTexts) {
   ExeDir.clear();
 }
 
+// A server's change that cannot be written here (the notes file is read-only) waits:
+// the sync says why, leaves both sides as they were, and takes the change once the file
+// can be written.
+TEST(SyncRace, AServerChangeThatCannotBeWrittenWaitsForTheFile) {
+  TempFolder folder;
+  ExeDir = folder.Dir();
+  MemoryCollection server;
+  folder.Write("Aq2026.dat", "[1703]\r\n\tDentist\r\n");
+  RunSync(server, folder.Dir(), 1700000000);
+  const std::string href = "/cal/" + NoteEventFileName(20260317);
+  server.Store(href, NoteEventText(20260317, "Doctor", 1700000000));  // a phone's edit
+
+  ::chmod(folder.File("Aq2026.dat").c_str(), 0444);
+  try {
+    RunSync(server, folder.Dir(), 1700000000);
+    ADD_FAILURE() << "a file that cannot be written is an error";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find("Aq2026.dat"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(folder.Read("Aq2026.dat"), "[1703]\r\n\tDentist\r\n");
+  EXPECT_EQ(NoteOfEvent(ReadCalendarEvent(server.Item(href)->CalendarData), std::nullopt), "Doctor")
+      << "the phone's edit is not overwritten";
+
+  ::chmod(folder.File("Aq2026.dat").c_str(), 0644);
+  RunSync(server, folder.Dir(), 1700000000);
+  EXPECT_EQ(folder.Read("Aq2026.dat"), "[1703]\r\n\tDoctor\r\n");
+  ExeDir.clear();
+}
+
 }  // namespace
