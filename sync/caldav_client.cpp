@@ -138,7 +138,7 @@ HttpAnswer CalDavClient::Request(const QByteArray& verb, const QUrl& url, const 
 
 void CalDavClient::Unexpected(const QByteArray& verb, const QUrl& url, const HttpAnswer& answer) {
   if (answer.Status == 404 || answer.Status == 410)
-    throw SyncError(SyncError::Kind::Server,
+    throw SyncError(SyncError::Kind::Missing,
                     Std(QStringLiteral("%1 has no calendar at %2 (it may have been deleted).")
                             .arg(Host(url), url.path())));
   throw SyncError(SyncError::Kind::Server,

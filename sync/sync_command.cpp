@@ -33,6 +33,20 @@ void RecordEnd(const std::string& folder, std::time_t now, const QString& messag
   }
 }
 
+// A collection found from the server's address that the server no longer has is
+// forgotten, with the records of it, so that the next sync looks for it again (or makes
+// it anew) and sends every note there; the notes here are never taken as deleted by it.
+// False when the address names the collection itself: only the user can change that.
+bool ForgetFoundCollection(const std::string& folder, const std::string& url) {
+  const FolderLock lock(folder);
+  SyncState state = ReadSyncState(folder);
+  if (state.FoundFrom != url || state.Collection.empty() || state.Collection == url) return false;
+  state.FoundFrom.clear();
+  state.Collection.clear();
+  WriteSyncState(folder, state);
+  return true;
+}
+
 // The collection to sync with: found once from the address, then kept in the state.
 QUrl CollectionOf(CalDavClient& client, const std::string& folder, const std::string& url) {
   {
@@ -66,9 +80,10 @@ QUrl CollectionOf(CalDavClient& client, const std::string& folder, const std::st
 SyncOutcome SyncOnce(const QString& password, std::time_t now) {
   SyncOutcome outcome;
   const std::string folder = ExeDir.empty() ? std::string("./") : ExeDir;
+  std::string url;
   try {
     const SyncSettings settings = ReadSyncSettings(folder);
-    const std::string url = NormalisedUrl(settings.Url);
+    url = NormalisedUrl(settings.Url);
     if (url.empty()) {
       outcome.Message = QStringLiteral(
           "No server is set up: see Tools > Synchronise Notes, or write Url=, User= and "
@@ -94,6 +109,13 @@ SyncOutcome SyncOnce(const QString& password, std::time_t now) {
   } catch (const SyncError& error) {
     outcome.Offline = error.kind() == SyncError::Kind::Offline;
     outcome.Message = Text(error.what());
+    try {
+      if (error.kind() == SyncError::Kind::Missing && ForgetFoundCollection(folder, url))
+        outcome.Message += QStringLiteral(" The next sync looks for it on %1 again, or makes it anew.")
+                               .arg(Text(url));
+    } catch (const FileError&) {
+      // The state stays as it was: the same message comes at the next sync.
+    }
   } catch (const FileError& error) {
     outcome.Message = Text(error.what());
   } catch (const std::exception& error) {

@@ -26,7 +26,8 @@
 // A failure of the sync with its reason, ready to show ("offline" kinds and others).
 class SyncError : public std::runtime_error {
  public:
-  enum class Kind { Offline, Refused, Server };
+  // Missing: the server has no such calendar or item (404 or 410).
+  enum class Kind { Offline, Refused, Server, Missing };
   SyncError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
   Kind kind() const { return kind_; }
 

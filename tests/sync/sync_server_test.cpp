@@ -124,7 +124,8 @@ class ServerSync : public ::testing::Test {
     server_ = new RadicaleServer({{"ann", "ann-secret"},
                                   {"bob", "bob-secret"},
                                   {"carol", "carol-secret"},
-                                  {"erin", "erin-secret"}});
+                                  {"erin", "erin-secret"},
+                                  {"gil", "gil-secret"}});
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -270,6 +271,34 @@ TEST_F(ServerSync, AWrongPasswordChangesNothingOnEitherSide) {
   ASSERT_EQ(a.Sync(), 0) << a.Errors();
   EXPECT_NE(phone.Events().at("almaquin-note-20261225.ics").CalendarData.find("Christmas at home"),
             std::string::npos);
+}
+
+TEST_F(ServerSync, ACalendarDeletedOnTheServerIsMadeAgainAndNoNoteIsLost) {
+  const Drive a(server_->Url("gil"), "gil", "gil-secret");
+  a.WriteNotes(2026, "[0107]\r\n\tholiday\r\n[0207]\r\n\ttwo\r\n");
+  ASSERT_EQ(a.Sync(), 0) << a.Errors();
+  const std::string collection = a.State().Collection;
+  Phone phone(collection, "gil", "gil-secret");
+  EXPECT_EQ(phone.Events().size(), 2u);
+  CalDavClient web(ServerAccount{QUrl(QString::fromStdString(server_->Url("gil"))),
+                                 QStringLiteral("gil"), QStringLiteral("gil-secret"), QString()});
+  ASSERT_EQ(web.Request("DELETE", QUrl(QString::fromStdString(collection))).Status, 200);
+
+  a.WriteNotes(2026, "[0107]\r\n\tholiday by the sea\r\n[0207]\r\n\ttwo\r\n");
+  EXPECT_EQ(a.Sync(), 1);
+  EXPECT_NE(a.Errors().find("it may have been deleted"), std::string::npos) << a.Errors();
+  EXPECT_NE(a.Errors().find("The next sync looks for it"), std::string::npos) << a.Errors();
+  EXPECT_EQ(a.Notes(2026), "[0107]\r\n\tholiday by the sea\r\n[0207]\r\n\ttwo\r\n");
+
+  ASSERT_EQ(a.Sync(), 0) << a.Errors();
+  EXPECT_EQ(a.Notes(2026), "[0107]\r\n\tholiday by the sea\r\n[0207]\r\n\ttwo\r\n")
+      << "a calendar made anew is empty, and that deletes no note here";
+  EXPECT_EQ(a.State().Collection, collection) << "made again under its name";
+  std::map<std::string, RemoteData> events = phone.Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(NoteOfEvent(ReadCalendarEvent(events.at("almaquin-note-20260701.ics").CalendarData),
+                        std::nullopt),
+            "holiday by the sea");
 }
 
 TEST(ServerGone, AChangeWaitsWhileTheServerIsDownAndGoesOutAfter) {
