@@ -97,8 +97,8 @@ std::string MarkLeadingBlanks(const std::string& data) {
   std::string unfolded;
   unfolded.reserve(data.size());
   for (std::size_t i = 0; i < data.size(); ++i) {
-    const bool lineBreak = data[i] == '\n' || (data[i] == '\r' && i + 1 < data.size() &&
-                                               data[i + 1] == '\n');
+    const bool lineBreak =
+        data[i] == '\n' || (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n');
     const std::size_t next = data[i] == '\r' ? i + 2 : i + 1;
     if (lineBreak && next < data.size() && (data[next] == ' ' || data[next] == '\t')) {
       i = next;  // a folded line goes on after one blank
@@ -148,10 +148,13 @@ std::string MarkLeadingBlanks(const std::string& data) {
 std::string RestoreLeadingBlanks(std::string text) {
   std::string lead;
   std::size_t at = 0;
-  while (text.compare(at, BlankMark.size(), BlankMark) == 0 && at + BlankMark.size() < text.size()) {
+  while (text.compare(at, BlankMark.size(), BlankMark) == 0 &&
+         at + BlankMark.size() < text.size()) {
     const char kind = text[at + BlankMark.size()];
     if (kind != 's' && kind != 't' && kind != 'm') break;
-    lead += kind == 's' ? std::string(" ") : kind == 't' ? std::string("\t") : std::string(BlankMark);
+    lead += kind == 's'   ? std::string(" ")
+            : kind == 't' ? std::string("\t")
+                          : std::string(BlankMark);
     at += BlankMark.size() + 1;
   }
   return lead + text.substr(at);

@@ -111,8 +111,9 @@ SyncOutcome SyncOnce(const QString& password, std::time_t now) {
     outcome.Message = Text(error.what());
     try {
       if (error.kind() == SyncError::Kind::Missing && ForgetFoundCollection(folder, url))
-        outcome.Message += QStringLiteral(" The next sync looks for it on %1 again, or makes it anew.")
-                               .arg(Text(url));
+        outcome.Message +=
+            QStringLiteral(" The next sync looks for it on %1 again, or makes it anew.")
+                .arg(Text(url));
     } catch (const FileError&) {
       // The state stays as it was: the same message comes at the next sync.
     }

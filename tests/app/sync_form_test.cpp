@@ -25,7 +25,8 @@ class SyncFormTest : public QObject {
 
  private slots:
   void initTestCase() {
-    server = std::make_unique<RadicaleServer>(std::map<std::string, std::string>{{"ann", "pw"}, {"cy", "cy-pw"}});
+    server = std::make_unique<RadicaleServer>(
+        std::map<std::string, std::string>{{"ann", "pw"}, {"cy", "cy-pw"}});
     // As if asked once this session: the test has no secret store.
     LoadSyncBackEnd()->SetSessionPassword(QStringLiteral("pw"));
   }

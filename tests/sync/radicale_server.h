@@ -54,21 +54,21 @@ class RadicaleServer {
     folder_.Write("users", htpasswd);
     std::string tls;
     if (tls_) {
-      const std::string made = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
-                               " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                               folder_.File("key.pem") + "' -out '" + folder_.File("cert.pem") +
-                               "' 2>/dev/null";
+      const std::string made =
+          "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+          " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+          folder_.File("key.pem") + "' -out '" + folder_.File("cert.pem") + "' 2>/dev/null";
       if (std::system(made.c_str()) != 0) throw std::runtime_error("openssl made no certificate");
-      tls = "ssl = True\ncertificate = " + folder_.File("cert.pem") + "\nkey = " +
-            folder_.File("key.pem") + "\n";
+      tls = "ssl = True\ncertificate = " + folder_.File("cert.pem") +
+            "\nkey = " + folder_.File("key.pem") + "\n";
     }
-    folder_.Write("config", "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) + "\n" + tls +
-                                "[auth]\ntype = htpasswd\nhtpasswd_filename = " +
-                                folder_.File("users") +
-                                "\nhtpasswd_encryption = plain\n[rights]\ntype = owner_only\n"
-                                "[storage]\nfilesystem_folder = " +
-                                folder_.File("collections") +
-                                "\n[web]\ntype = none\n[logging]\nlevel = warning\n");
+    folder_.Write("config",
+                  "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) + "\n" + tls +
+                      "[auth]\ntype = htpasswd\nhtpasswd_filename = " + folder_.File("users") +
+                      "\nhtpasswd_encryption = plain\n[rights]\ntype = owner_only\n"
+                      "[storage]\nfilesystem_folder = " +
+                      folder_.File("collections") +
+                      "\n[web]\ntype = none\n[logging]\nlevel = warning\n");
     Start();
   }
   ~RadicaleServer() { Stop(); }

@@ -1,5 +1,7 @@
 // The sync's own files and the notes as events, without a server: Sync.ini, the state
 // file, and a day's note written as an event and read back as other clients change it.
+#include "sync_core.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,7 +12,6 @@
 #include "config_file.h"
 #include "file_io.h"
 #include "note_event.h"
-#include "sync_core.h"
 #include "sync_settings.h"
 #include "sync_state.h"
 #include "temp_folder.h"
@@ -116,16 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"OneLine", 20260317, "Dentist 9:30", "Dentist 9:30", "DTEND;VALUE=DATE:20260318"},
         RoundTrip{"LinesWithBlanksAndBrackets", 20261231,
                   "Party\r\n\r\n  [0101]\ttab, comma; backslash\\",
-                  "Party\r\n\r\n  [0101]\ttab, comma; backslash\\",
-                  "DTEND;VALUE=DATE:20270101"},
+                  "Party\r\n\r\n  [0101]\ttab, comma; backslash\\", "DTEND;VALUE=DATE:20270101"},
         RoundTrip{"Windows1252BytesBecomeUtf8", 20240229, "Caf\xe9 \x80 5",
                   "Caf\xc3\xa9 \xe2\x82\xac 5", "DTEND;VALUE=DATE:20240301"},
         RoundTrip{"Utf8Stays", 15830101, "\xe2\x98\x83 snow", "\xe2\x98\x83 snow",
                   "DTEND;VALUE=DATE:15830102"},
-        RoundTrip{"LeadingBlanksStay", 20260318, "  indented\r\n\tand a tab", "  indented\r\n\tand a tab",
-                  "DTEND;VALUE=DATE:20260319"},
-        RoundTrip{"EmptyFirstLines", 20260319, "\r\n \r\nDentist\r\nroom 4", "\r\n \r\nDentist\r\nroom 4",
-                  "DTEND;VALUE=DATE:20260320"},
+        RoundTrip{"LeadingBlanksStay", 20260318, "  indented\r\n\tand a tab",
+                  "  indented\r\n\tand a tab", "DTEND;VALUE=DATE:20260319"},
+        RoundTrip{"EmptyFirstLines", 20260319, "\r\n \r\nDentist\r\nroom 4",
+                  "\r\n \r\nDentist\r\nroom 4", "DTEND;VALUE=DATE:20260320"},
         RoundTrip{"LastDayHasNoNextDay", 99991231, "the end", "the end", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -254,17 +254,16 @@ TEST(SyncRace, AWriteRefusedAsChangedMeanwhileKeepsBothTexts) {
   const std::string marker = ConflictMarker;
   struct Row {
     const char* name;
-    std::string before;     // notes file at the first sync ("" for none)
-    std::string here;       // notes file at the second sync
+    std::string before;  // notes file at the first sync ("" for none)
+    std::string here;    // notes file at the second sync
     DayKey day;
-    std::string there;      // the other client's note of that day
-    std::string expected;   // notes file after the second sync
-    std::string onServer;   // that day's note on the server after it ("" for none)
+    std::string there;     // the other client's note of that day
+    std::string expected;  // notes file after the second sync
+    std::string onServer;  // that day's note on the server after it ("" for none)
   };
   const Row rows[] = {
-      {"edited on both sides", "[1703]\r\n\tDentist\r\n", "[1703]\r\n\tDentist 9:30\r\n",
-       20260317, "Doctor",
-       "[1703]\r\n\tDentist 9:30\r\n\t" + marker + "\r\n\tDoctor\r\n",
+      {"edited on both sides", "[1703]\r\n\tDentist\r\n", "[1703]\r\n\tDentist 9:30\r\n", 20260317,
+       "Doctor", "[1703]\r\n\tDentist 9:30\r\n\t" + marker + "\r\n\tDoctor\r\n",
        "Dentist 9:30\r\n" + marker + "\r\nDoctor"},
       {"made on both sides", "", "[1803]\r\n\tLunch\r\n", 20260318, "Lunch with Ann",
        "[1803]\r\n\tLunch\r\n\t" + marker + "\r\n\tLunch with Ann\r\n",
