@@ -8,6 +8,7 @@
 #include "ical_dialog.h"
 #include "ical_export.h"
 #include "main_form.h"
+#include "orderly_end.h"
 
 void TForm1::exicalClick() {
   ExportICalendar();
@@ -41,7 +42,8 @@ void TForm1::ExportICalendar() {
   try {
     ::ExportICalendar(from, to, dialog.Content(), BytesOfText(path), [&](int year) {
       progress.setValue(year + 1);
-      if (progress.wasCanceled()) throw Cancelled{};
+      // An end without a user (a signal, a logout) does not wait for a long export.
+      if (progress.wasCanceled() || EndingWithoutUser()) throw Cancelled{};
     });
   } catch (const FileError& error) {
     progress.close();

@@ -2,19 +2,25 @@
 // memory only, says "saved" on its output and then runs like the program until it ends.
 // The test then ends it from outside and looks at the notes file.
 // With "unattended", nothing answers a message box after that: an end that waited on one
-// would never come.
-//   orderly_end_helper <folder ending in '/'> [unattended]
+// would never come. With "export", it then exports the whole range to all.ics in the
+// folder and says "exporting" once the export's progress shows.
+//   orderly_end_helper <folder ending in '/'> [unattended | export]
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
 
 #include "controls.h"
 #include "engine.h"
+#include "ical_dialog.h"
 #include "main_form.h"
 #include "orderly_end.h"
 
@@ -49,9 +55,32 @@ int main(int argc, char* argv[]) {
   ::setrlimit(RLIMIT_FSIZE, &old);
   if (DayNotes[DayIndexOf(13, 8)].Text != "ended in order") return 3;
 
-  if (argc == 3) answer.stop();
+  const QString mode = argc == 3 ? QString::fromLatin1(argv[2]) : QString();
+  if (mode == QLatin1String("unattended")) answer.stop();
   std::printf("saved\n");
   std::fflush(stdout);
+  QTimer exportAnswer;
+  if (mode == QLatin1String("export")) {
+    answer.stop();
+    const QString target = QString::fromLocal8Bit(argv[1]) + QStringLiteral("all.ics");
+    QObject::connect(&exportAnswer, &QTimer::timeout, [&exportAnswer, target] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* span = qobject_cast<TIcsDlg*>(modal)) {
+        span->FromEdit->setValue(1583);
+        span->ToEdit->setValue(9999);
+        span->OKBtn->click();
+      } else if (auto* save = qobject_cast<QFileDialog*>(modal)) {
+        save->selectFile(target);
+        static_cast<QDialog*>(save)->accept();
+      } else if (qobject_cast<QProgressDialog*>(modal) != nullptr) {
+        exportAnswer.stop();
+        std::printf("exporting\n");
+        std::fflush(stdout);
+      }
+    });
+    exportAnswer.start(10);
+    QTimer::singleShot(0, &form, [&form] { form.exical->trigger(); });
+  }
   if (!orderlyEnd.Requested()) app.exec();
   return 0;
 }

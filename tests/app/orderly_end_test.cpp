@@ -82,6 +82,28 @@ class OrderlyEndTest : public QObject {
     QVERIFY2(error.contains(QString::fromStdString(folder.File("Aq1999.dat"))), qPrintable(error));
   }
 
+  // A long export does not hold up an end: it stops without a file, and the notes are
+  // written as at any end.
+  void anEndDuringALongExportStopsItAndWritesTheNotes() {
+    TempFolder folder;
+    QProcess helper;
+    helper.setProgram(QStringLiteral(ORDERLY_END_HELPER));
+    helper.setArguments({QString::fromStdString(folder.Dir()), QStringLiteral("export")});
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start();
+    QVERIFY(helper.waitForStarted(10000));
+    QByteArray said;
+    while (!said.contains("exporting")) {
+      QVERIFY2(helper.waitForReadyRead(60000), said.constData());
+      said += helper.readAll();
+    }
+    ::kill(static_cast<pid_t>(helper.processId()), SIGTERM);
+    QVERIFY(helper.waitForFinished(60000));
+    QCOMPARE(helper.exitCode(), 0);
+    QCOMPARE(folder.Read("Aq1999.dat"), NotesOf13August);
+    QVERIFY2(!std::filesystem::exists(folder.File("all.ics")), "the export ran to its end");
+  }
+
   void aLostDisplayStillWritesTheNotes() {
     const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (server.isEmpty()) QSKIP("no Xvfb on this machine");
