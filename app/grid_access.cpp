@@ -37,7 +37,10 @@ class DayAccessible : public QAccessibleInterface {
  public:
   DayAccessible(TForm1* form, int day) : form_(form), day_(day) {}
 
-  bool isValid() const override { return form_ != nullptr && Selection.SelYear != 0 && day_ <= Selection.MonthDays; }
+  // A day past the end of a shorter month stays valid, empty, so that the bridge can tell
+  // readers it has gone; Shown() says whether it is in the month.
+  bool isValid() const override { return form_ != nullptr; }
+  bool Shown() const { return isValid() && Selection.SelYear != 0 && day_ <= Selection.MonthDays; }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return form_ != nullptr ? form_->windowHandle() : nullptr; }
   QAccessibleInterface* parent() const override {
@@ -48,18 +51,21 @@ class DayAccessible : public QAccessibleInterface {
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override {
-    return t == QAccessible::Name && isValid() ? DayFactsText(day_) : QString();
+    return t == QAccessible::Name && Shown() ? DayFactsText(day_) : QString();
   }
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
-    if (!isValid()) return QRect();
+    if (!Shown()) return QRect();
     const QRect cell = form_->DayCell(day_);
     return QRect(form_->PaintBox1->mapToGlobal(cell.topLeft()), cell.size());
   }
   QAccessible::Role role() const override { return QAccessible::ListItem; }
   QAccessible::State state() const override {
     QAccessible::State state;
-    if (!isValid()) return state;
+    if (!Shown()) {
+      state.invisible = true;
+      return state;
+    }
     state.focusable = true;
     state.selectable = true;
     state.selected = day_ == Selection.SelDay;
@@ -108,6 +114,12 @@ class MonthGridAccessible : public QAccessibleWidget {
     for (int d = 1; d <= childCount(); ++d)
       if (form_->DayCell(d).contains(at)) return child(d - 1);
     return nullptr;
+  }
+  // The interface of a day the list held, also one past the end of the month now shown.
+  QAccessibleInterface* KnownDay(int index) const {
+    if (index < 0 || index >= static_cast<int>(days_.size())) return nullptr;
+    const QAccessible::Id id = days_[static_cast<std::size_t>(index)];
+    return id != 0 ? QAccessible::accessibleInterface(id) : nullptr;
   }
   QAccessibleInterface* focusChild() const override {
     return widget()->hasFocus() && Selection.SelDay >= 1 ? child(Selection.SelDay - 1) : nullptr;
@@ -334,13 +346,19 @@ void TForm1::AnnounceSelectedDay() {
     return;
   }
 
-  // A client keeps the names it has read: every day whose facts changed says so, and a
-  // longer month tells of its new days. (The toolkit sends a malformed signal for a
-  // reordered list and none for a child that is no more, so a shorter month only drops
-  // its last days from the list's count.)
+  // A client keeps the names it has read: every day whose facts changed says so, a
+  // longer month tells of its new days and a shorter one of the days it no longer has.
   QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(PaintBox1);
   const int days = grid->childCount();
   const int daysBefore = static_cast<int>(announcedDays_.size());
+  if (const auto* list = dynamic_cast<const MonthGridAccessible*>(grid)) {
+    for (int d = daysBefore; d > days; --d) {
+      if (QAccessibleInterface* gone = list->KnownDay(d - 1)) {
+        QAccessibleEvent removed(gone, QAccessible::ObjectDestroyed);
+        QAccessible::updateAccessibility(&removed);
+      }
+    }
+  }
   announcedDays_.resize(static_cast<std::size_t>(days));
   for (int d = daysBefore + 1; daysBefore != 0 && d <= days; ++d) {
     QAccessibleEvent created(grid->child(d - 1), QAccessible::ObjectCreated);

@@ -57,7 +57,8 @@ class Calendar:
         self.process = None
         pyatspi.Registry.registerEventListener(
             self._heard, "focus:", "object:state-changed:focused",
-            "object:property-change:accessible-name", "object:text-changed")
+            "object:property-change:accessible-name", "object:text-changed",
+            "object:children-changed")
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                    QT_ACCESSIBILITY="1")
         env.pop("QT_SCALE_FACTOR", None)
@@ -211,6 +212,24 @@ def main():
     day = calendar.day_focus("Christmas")
     check(day.name == "Saturday 25 December 1999, Christmas, holiday, note, Waning Gibbous",
           f"Christmas heard as {day.name!r}")
+
+    # A shorter month tells a reader that keeps the list that its last day has gone, and
+    # a longer one that it came.
+    calendar.key("Prior")
+    gone = calendar.wait_for("the 31st leaving the list",
+                             lambda e: e.type == "object:children-changed:remove")
+    check(gone.role == "list" and gone.name == "Month", f"the 31st left {gone!r}")
+    calendar.day_focus("November")
+    check(grid.childCount == 30, f"November's list holds {grid.childCount} days")
+    calendar.key("Next")
+    came = calendar.wait_for("the 31st back in the list",
+                             lambda e: e.type == "object:children-changed:add")
+    check(came.role == "list" and came.name == "Month", f"the 31st came to {came!r}")
+    calendar.day_focus("December again")
+    for key in ["Down", "Down", "Down", "Right", "Right", "Right"]:
+        calendar.key(key)
+        day = calendar.day_focus(f"{key} back to Christmas")
+    check(day.name.startswith("Saturday 25 December 1999"), f"back to {day.name!r}")
 
     # The status row: a short name, and the shown text through the text interface.
     sunrise = next(node for node in walk(frame)
