@@ -73,3 +73,19 @@ std::string Utf8OfBytes(const std::string& bytes) {
   }
   return text;
 }
+
+std::string CalendarTextOfBytes(const std::string& bytes) {
+  const std::string utf8 = Utf8OfBytes(bytes);
+  std::string text;
+  text.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    if (c == '\r') {
+      text += '\n';
+      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
+    } else if (c == '\n' || c == '\t' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)) {
+      text += c;
+    }
+  }
+  return text;
+}

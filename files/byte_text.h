@@ -12,3 +12,7 @@ bool IsValidUtf8(const std::string& bytes);
 // bytes Windows-1252 leaves undefined keep their C1 control code points, so no byte is
 // lost on the way.
 std::string Utf8OfBytes(const std::string& bytes);
+
+// The text as an iCalendar text value holds it: UTF-8 as above, each CR LF (or lone CR)
+// a line break "\n", and no control character other than TAB and the line break.
+std::string CalendarTextOfBytes(const std::string& bytes);

@@ -15,6 +15,7 @@
 #include "config_file.h"
 #include "day_index.h"
 #include "file_io.h"
+#include "fnv_hash.h"
 #include "moon.h"
 
 namespace {
@@ -39,35 +40,6 @@ const char* KindName(EventKind kind) {
       return "note";
   }
   return "";
-}
-
-// 64-bit FNV-1a: the day and kind are in the UID already, so only texts of one day and
-// kind need to differ.
-std::uint64_t Fnv1a(const std::string& bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
-// A note's CR LF line ends become the line breaks that iCalendar text escapes as \n;
-// other control characters are not allowed in its text values.
-std::string ICalText(const std::string& bytes) {
-  std::string text;
-  const std::string utf8 = Utf8OfBytes(bytes);
-  text.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const char c = utf8[i];
-    if (c == '\r') {
-      text += '\n';
-      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
-    } else if (c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 0x20) {
-      if (c != 0x7F) text += c;
-    }
-  }
-  return text;
 }
 
 // The first line of a note with text on it, for the event's title.
@@ -149,7 +121,7 @@ Component EventComponent(const DayEvent& event, icaltimetype stamp) {
     AddPhaseTimes(vevent.get(), event);
   else
     AddDayTimes(vevent.get(), event);
-  const std::string text = ICalText(event.Text);
+  const std::string text = CalendarTextOfBytes(event.Text);
   if (event.Kind == EventKind::Note) {
     icalcomponent_add_property(vevent.get(), icalproperty_new_summary(FirstLine(text).c_str()));
     icalcomponent_add_property(vevent.get(), icalproperty_new_description(text.c_str()));
@@ -203,7 +175,7 @@ std::string EventUid(const DayEvent& event) {
   char uid[96];
   std::snprintf(uid, sizeof uid, "%04d%02d%02d-%s-%016llx%s", event.Year, event.Month, event.Day,
                 KindName(event.Kind),
-                static_cast<unsigned long long>(Fnv1a(Utf8OfBytes(event.Text))), UidDomain);
+                static_cast<unsigned long long>(Fnv1a64(Utf8OfBytes(event.Text))), UidDomain);
   return uid;
 }
 

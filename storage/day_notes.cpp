@@ -264,6 +264,37 @@ void RefuseUnwritable(const std::string& path, const std::string& real, bool del
     throw FileError("Cannot " + action + " file \"" + path + "\". " + std::strerror(errno));
 }
 
+// Puts `content` in the place of the notes file that read as `disk` (no value: none),
+// under the folder's lock the caller holds: the previous version kept first, a read-only
+// file refused, and nothing replaced or deleted that another program wrote meanwhile
+// (FileChangedError). Empty content deletes the file.
+void ReplaceNotesFile(const std::string& path, const std::string& real,
+                      const std::optional<std::string>& disk, const std::string& content) {
+  RefuseUnwritable(path, real, content.empty());
+  if (disk) {
+    try {
+      KeepPreviousVersion(real, *disk);
+    } catch (const FileError& error) {
+      throw FileError(std::string(error.what()) + " The notes file \"" + path +
+                      "\" is left as it is, since its previous version could not be kept.");
+    }
+  }
+  const auto unchanged = [&] {
+    try {
+      return ReadFileIfExists(path, MaxNotesFileBytes) == disk;
+    } catch (const FileError&) {
+      return false;
+    }
+  };
+  if (content.empty()) {
+    if (!unchanged())
+      throw FileChangedError("Cannot delete file \"" + path + "\". It changed meanwhile.");
+    RemoveFileIfExists(real);
+  } else {
+    WriteFileReplacing(path, content, std::nullopt, Links::Follow, unchanged);
+  }
+}
+
 // One read, merge and replace under the folder's lock. Returns true when this copy changed
 // nothing and took the file's new content instead (nothing written). Throws
 // FileChangedError when another program wrote the file in the meantime.
@@ -313,29 +344,7 @@ bool SaveRound(const std::string& path, const std::string& real, bool known,
   // Flushing a new copy to disk costs far more than reading the file, and a year that
   // is only looked at already has its file in exactly this form.
   if (disk ? *disk == content : content.empty()) return false;
-  RefuseUnwritable(path, real, content.empty());
-  if (disk) {
-    try {
-      KeepPreviousVersion(real, *disk);
-    } catch (const FileError& error) {
-      throw FileError(std::string(error.what()) + " The notes file \"" + path +
-                      "\" is left as it is, since its previous version could not be kept.");
-    }
-  }
-  const auto unchanged = [&] {
-    try {
-      return ReadFileIfExists(path, MaxNotesFileBytes) == disk;
-    } catch (const FileError&) {
-      return false;
-    }
-  };
-  if (content.empty()) {
-    if (!unchanged())
-      throw FileChangedError("Cannot delete file \"" + path + "\". It changed meanwhile.");
-    RemoveFileIfExists(real);
-  } else {
-    WriteFileReplacing(path, content, std::nullopt, Links::Follow, unchanged);
-  }
+  ReplaceNotesFile(path, real, disk, content);
   return false;
 }
 
@@ -511,20 +520,5 @@ void UpdateYearNotesFile(int year,
   if (!change(notes)) return;
   const std::string content = NotesFileContentOf(notes);
   if (disk ? *disk == content : content.empty()) return;
-  RefuseUnwritable(path, real, content.empty());
-  if (disk) KeepPreviousVersion(real, *disk);
-  const auto unchanged = [&] {
-    try {
-      return ReadFileIfExists(path, MaxNotesFileBytes) == disk;
-    } catch (const FileError&) {
-      return false;
-    }
-  };
-  if (content.empty()) {
-    if (!unchanged())
-      throw FileChangedError("Cannot delete file \"" + path + "\". It changed meanwhile.");
-    RemoveFileIfExists(real);
-  } else {
-    WriteFileReplacing(path, content, std::nullopt, Links::Follow, unchanged);
-  }
+  ReplaceNotesFile(path, real, disk, content);
 }

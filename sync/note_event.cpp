@@ -190,22 +190,6 @@ std::optional<DayKey> DayOfNoteEventUid(const std::string& uid) {
   return key;
 }
 
-std::string EventTextOfNote(const std::string& note) {
-  const std::string utf8 = Utf8OfBytes(note);
-  std::string text;
-  text.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const char c = utf8[i];
-    if (c == '\r') {
-      text += '\n';
-      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
-    } else if (c == '\n' || c == '\t' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)) {
-      text += c;
-    }
-  }
-  return text;
-}
-
 std::string NoteOfEventText(const std::string& text) {
   // What is not UTF-8 is read as the notes read such bytes, so that every note line is
   // text the window shows the same.
@@ -238,7 +222,7 @@ std::string NoteEventText(DayKey day, const std::string& note, std::time_t stamp
   // all-day event lasts its one day.
   if (const std::optional<DayKey> next = NextDay(day))
     icalcomponent_add_property(vevent, DateProperty("DTEND", DateText(*next)));
-  const std::string text = EventTextOfNote(note);
+  const std::string text = CalendarTextOfBytes(note);
   icalcomponent_add_property(vevent, icalproperty_new_summary(FirstLine(text).c_str()));
   icalcomponent_add_property(vevent, icalproperty_new_description(text.c_str()));
   icalcomponent_add_property(vevent, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));

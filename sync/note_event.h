@@ -45,8 +45,6 @@ CalendarEvent ReadCalendarEvent(const std::string& data);
 // - otherwise the title, then the description on the lines below it.
 std::string NoteOfEvent(const CalendarEvent& event, std::optional<std::uint64_t> lastSynced);
 
-// The note's text as iCalendar text: UTF-8, CR LF as "\n", no other control characters.
-std::string EventTextOfNote(const std::string& note);
-// Back: "\n" (and CR LF, a lone CR) become CR LF, control characters other than TAB go,
-// trailing blanks go.
+// An event's text as a note, the way back from CalendarTextOfBytes: "\n" (and CR LF, a
+// lone CR) become CR LF, control characters other than TAB go, trailing blanks go.
 std::string NoteOfEventText(const std::string& text);

@@ -8,6 +8,7 @@
 
 #include "day_index.h"
 #include "file_io.h"
+#include "fnv_hash.h"
 
 namespace {
 
@@ -67,14 +68,7 @@ std::string Value(const std::string& line, const char* key) {
 
 }  // namespace
 
-std::uint64_t NoteHash(const std::string& note) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : note) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
+std::uint64_t NoteHash(const std::string& note) { return Fnv1a64(note); }
 
 DayKey DayKeyOf(int year, int month, int day) { return year * 10000 + month * 100 + day; }
 
