@@ -68,7 +68,9 @@ std::string Value(const std::string& line, const char* key) {
 
 }  // namespace
 
-std::uint64_t NoteHash(const std::string& note) { return Fnv1a64(note); }
+std::uint64_t NoteHash(const std::string& note) {
+  return Fnv1a64(note);
+}
 
 DayKey DayKeyOf(int year, int month, int day) { return year * 10000 + month * 100 + day; }
 
