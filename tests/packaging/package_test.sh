@@ -78,10 +78,12 @@ desktop-file-validate "$entry" || fail "the user's menu entry does not validate"
 
 # With a window, under a virtual display: the calendar opens configured, a note typed and
 # saved with the keyboard lands in the user's notes file of this year.
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display and writes its number once it accepts clients.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+read -r number <"$work/display"
+display=:$number
 mkdir -m 700 "$work/runtime"
 run_as_user DISPLAY="$display" XDG_RUNTIME_DIR="$work/runtime" "$root/usr/bin/almaquin" &
 calendar=$!

@@ -23,10 +23,12 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-export DISPLAY=:$((500 + RANDOM % 400))
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display and writes its number once it accepts clients.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+read -r number <"$work/display"
+export DISPLAY=:$number
 
 # A window with a dialog border: the window manager hints offer neither minimise nor
 # maximise (functions 0x8 and 0x10; decorations 0x20 and 0x40).
@@ -71,8 +73,8 @@ wait "$pid" || fail "the install failed"
 # With the service: a notification, and the installer ends by itself.
 dunst -config /dev/null >/dev/null 2>&1 &
 dunst_pid=$!
-for _ in $(seq 300); do has_service && break; sleep 0.1; done
-has_service || fail "dunst did not start"
+timeout 30 gdbus wait --session org.freedesktop.Notifications >/dev/null ||
+  fail "dunst did not start"
 timeout 60 "$installer" InstallHinfSection "DefaultInstall 132 $inf" || fail "the install failed"
 dunstctl close-all
 history=$(dunstctl history)
