@@ -32,6 +32,13 @@ class FileBusyError : public FileError {
   using FileError::FileError;
 };
 
+// A file that another program is still writing: nothing was written, and the same save
+// may succeed once it stands still.
+class FileUnsettledError : public FileBusyError {
+ public:
+  using FileBusyError::FileBusyError;
+};
+
 // True when something of that name exists; a directory counts as existing.
 bool FileExists(const std::string& path);
 

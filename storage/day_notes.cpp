@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "day_index.h"
 #include "file_io.h"
 #include "note_versions.h"
+#include "notes_journal.h"
 #include "number_text.h"
 #include "year_tables.h"
 
@@ -172,6 +174,13 @@ std::optional<std::array<NoteStct, NoteSlots>> MergedWithChangedFile(
   for (int k = 1; k <= 366; ++k) {
     if (DayNotes[k].Text != base[k]) {
       changedHere = true;
+      // Changed on both sides: neither text is dropped unseen. A note removed here gives way
+      // to the other's new text, as in the sync.
+      const std::string& mine = DayNotes[k].Text;
+      if (theirs[k] != base[k] && !theirs[k].empty() && theirs[k] != mine)
+        merged[k].Text = mine.empty() ? theirs[k]
+                                      : mine + CrLf + NoteConflictMarker + CrLf + theirs[k];
+      merged[k].HasNote = merged[k].Text.empty() ? 0 : 1;
     } else {
       merged[k] = {theirs[k].empty() ? 0 : 1, theirs[k]};
       if (!base[k].empty() && theirs[k].empty()) removed.push_back(k);
@@ -246,11 +255,77 @@ void LoadNextYearFirstWeek(int year) {
 
 namespace {
 
-// The pause of the second look: SettleWait's pause for this attempt is about 0.3 s.
-constexpr int SecondLookAttempt = 19;
+// How long a file must have stood still before days missing from it count as removed: a
+// writer that writes in pieces and pauses between them (a slow network folder, an editor
+// held up by the disk) shows a shorter file in each pause.
+constexpr std::chrono::seconds SettleAge{2};
+
+// The file as this copy last saw it changed by someone else, and when it first saw it so
+// (its own clock): a file whose time is not to be trusted (another machine's clock on a
+// network folder) stands still long enough once it was seen unchanged for SettleAge.
+struct SeenStill {
+  std::string Path;
+  struct stat Stat {};
+  std::chrono::steady_clock::time_point Since;
+};
+SeenStill Seen;
+
+bool SameFileState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// True when the file, as read, stood still for SettleAge: by its modification time, or by
+// this copy's own watch of it.
+bool StoodStill(const std::string& path, const std::string& content) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || static_cast<std::size_t>(st.st_size) != content.size())
+    return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (Seen.Path != path || !SameFileState(Seen.Stat, st)) Seen = {path, st, now};
+  const auto modified = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+  return std::chrono::system_clock::now() - modified >= SettleAge || now - Seen.Since >= SettleAge;
+}
 
 const std::string NothingWritten =
     " Nothing was written; the notes stay in memory and are saved again at the next save.";
+
+// The texts that a save takes out of the notes other than by the user's own edit here:
+// `base` is what this copy knew of the file, `theirs` what the file holds now, `mine` the
+// notes here and `result` what the save leaves.
+std::vector<JournalEntry> TextsLeaving(const std::array<std::string, 367>& base,
+                                       const std::array<std::string, 367>& theirs,
+                                       const std::array<NoteStct, NoteSlots>& mine,
+                                       const std::array<NoteStct, NoteSlots>& result) {
+  std::vector<JournalEntry> entries;
+  for (int k = 1; k <= 366; ++k) {
+    const std::string& kept = result[k].Text;
+    if (mine[k].Text == base[k]) {
+      if (!base[k].empty() && base[k] != kept)
+        entries.push_back({k, {},
+                           kept.empty() ? "removed by another program"
+                                        : "replaced by another program",
+                           base[k]});
+    } else if (!theirs[k].empty() && theirs[k] != base[k] && theirs[k] != kept) {
+      entries.push_back({k, {}, "changed by another program while changed here", theirs[k]});
+    }
+  }
+  return entries;
+}
+
+// The journal's entries go to disk before the change that needs them.
+void Journal(const std::string& path, const std::string& real,
+             std::vector<JournalEntry> entries) {
+  try {
+    AppendToJournal(real, std::move(entries));
+  } catch (const FileError& error) {
+    throw FileError(std::string(error.what()) + " The notes file \"" + path +
+                    "\" is left as it is, since the notes it would lose could not be kept "
+                    "first." + NothingWritten);
+  }
+}
 
 // A file the save would delete or replace must let itself be, in a folder that lets it.
 void RefuseUnwritable(const std::string& path, const std::string& real, bool deleting) {
@@ -269,8 +344,10 @@ void RefuseUnwritable(const std::string& path, const std::string& real, bool del
 // file refused, and nothing replaced or deleted that another program wrote meanwhile
 // (FileChangedError). Empty content deletes the file.
 void ReplaceNotesFile(const std::string& path, const std::string& real,
-                      const std::optional<std::string>& disk, const std::string& content) {
+                      const std::optional<std::string>& disk, const std::string& content,
+                      std::vector<JournalEntry> leaving) {
   RefuseUnwritable(path, real, content.empty());
+  Journal(path, real, std::move(leaving));
   if (disk) {
     try {
       KeepPreviousVersion(real, *disk);
@@ -320,31 +397,38 @@ bool SaveRound(const std::string& path, const std::string& real, bool known,
                       "; it was there when Almaquin read it." + NothingWritten);
     }
   }
+  std::vector<JournalEntry> leaving;
   if (known && disk != Known.Content) {
     merged = MergedWithChangedFile(disk, removed);
-    // A file cut in the middle of a line, or one that would remove notes, is looked at
-    // once more after a longer pause: a writer held up between two pieces by a busy
-    // machine shows itself then, and the cost falls only on such rare saves.
+    // A file that ends in the middle of a line is still being written: its last line is no
+    // note. One that would remove notes counts only once it stood still for a while.
     const bool cut = disk && !disk->empty() && disk->back() != '\n' && disk->back() != '\r';
-    if (cut || !removed.empty()) {
-      SettleWait(SecondLookAttempt);
-      if (ReadSettledFileIfExists(path, MaxNotesFileBytes) != disk)
-        throw FileError("Cannot read file \"" + path +
-                        "\". Another program is still writing it; it is left as it is." +
-                        NothingWritten);
-    }
+    if (cut || (!removed.empty() && !StoodStill(path, *disk)))
+      throw FileUnsettledError("Cannot save file \"" + path +
+                               "\". Another program is still writing it" +
+                               (cut ? " (it ends in the middle of a line)" : "") +
+                               "; it is left as it is." + NothingWritten);
+    const auto base = NotesOfContent(Known.Content);
+    const auto theirs = NotesOfContent(disk);
     if (!merged) {
-      const auto theirs = NotesOfContent(disk);
-      for (int k = 1; k <= 366; ++k) DayNotes[k] = {theirs[k].empty() ? 0 : 1, theirs[k]};
+      std::array<NoteStct, NoteSlots> taken = DayNotes;
+      for (int k = 1; k <= 366; ++k) taken[k] = {theirs[k].empty() ? 0 : 1, theirs[k]};
+      Journal(path, real, TextsLeaving(base, theirs, DayNotes, taken));
+      std::copy(taken.begin() + 1, taken.begin() + 367, DayNotes.begin() + 1);
       Known.Content = disk;
       return true;
     }
+    leaving = TextsLeaving(base, theirs, DayNotes, *merged);
     content = NotesFileContent(*merged);
   }
   // Flushing a new copy to disk costs far more than reading the file, and a year that
   // is only looked at already has its file in exactly this form.
-  if (disk ? *disk == content : content.empty()) return false;
-  ReplaceNotesFile(path, real, disk, content);
+  if (disk ? *disk == content : content.empty()) {
+    // Nothing to write, but the notes here may still give up texts of the file's.
+    Journal(path, real, std::move(leaving));
+    return false;
+  }
+  ReplaceNotesFile(path, real, disk, content, std::move(leaving));
   return false;
 }
 
@@ -505,7 +589,8 @@ std::string NotesFileContentOf(const std::array<NoteStct, 367>& notes) {
 }
 
 void UpdateYearNotesFile(int year,
-                         const std::function<bool(std::array<NoteStct, 367>& notes)>& change) {
+                         const std::function<bool(std::array<NoteStct, 367>& notes)>& change,
+                         const std::function<std::string(const std::string& now)>& why) {
   const std::string path = NotesFileName(year);
   const std::string real = FollowLinks(path);
   const FolderLock lock(FolderOf(real));
@@ -517,8 +602,17 @@ void UpdateYearNotesFile(int year,
   if (disk)
     for (NoteBlock& block : ParseNotes(*disk, AnyDayOfTheYear, 0))
       notes[block.Slot] = {1, std::move(block.Text)};
+  const std::array<NoteStct, 367> before = notes;
   if (!change(notes)) return;
   const std::string content = NotesFileContentOf(notes);
   if (disk ? *disk == content : content.empty()) return;
-  ReplaceNotesFile(path, real, disk, content);
+  std::vector<JournalEntry> leaving;
+  for (int k = 1; k <= 366; ++k) {
+    if (before[k].Text.empty() || before[k].Text == notes[k].Text) continue;
+    leaving.push_back({k, {},
+                       why ? why(notes[k].Text)
+                           : notes[k].Text.empty() ? "removed by the sync" : "replaced by the sync",
+                       before[k].Text});
+  }
+  ReplaceNotesFile(path, real, disk, content, std::move(leaving));
 }

@@ -72,10 +72,14 @@ std::array<NoteStct, 367> ReadYearNotes(int year);
 // Never overwrites what someone else wrote: when another program (another copy of the
 // calendar, a sync tool, an editor) changed the file of the loaded year since this copy
 // last read or wrote it, the file's days are taken into DayNotes except the days this copy
-// changed, which win; that merge is what is written, and TakeMergedNotes tells it. What
-// the other program wrote counts only once the file stands still (a file still being
-// written fails the save), and a missing file, a folder gone or another folder in its
-// place is a failure, never a deletion of notes.
+// changed, which win; a day both changed keeps both texts, this copy's first and the
+// other's after NoteConflictMarker. That merge is what is written, and TakeMergedNotes
+// tells it. Every text the merge takes out goes to the notes journal first
+// (notes_journal.h); a journal that cannot be written fails the save. What the other
+// program wrote counts only once the file stands still, and days missing from it count
+// as removed only once it ends with a line end and stood still for a while: until then
+// the save throws FileUnsettledError. A missing file, a folder gone or another folder in
+// its place is a failure, never a deletion of notes.
 //
 // Nothing is written without the folder's lock: while another holder keeps it the save
 // throws FileBusyError, and the caller may try again a moment later.
@@ -125,9 +129,16 @@ std::string NotesFileContentOf(const std::array<NoteStct, 367>& notes);
 
 // Changes a year's notes file for another writer than the window (the server sync), with
 // the window's own safeguards: under the folder's lock, from a settled read; `change`
-// edits the notes read and returns false to write nothing. The replaced version is kept,
-// a read-only file is neither replaced nor deleted, and the file is replaced only when
-// nobody wrote it meanwhile. Throws FileError (FileBusyError, FileChangedError), the file
-// left as it was.
-void UpdateYearNotesFile(int year,
-                         const std::function<bool(std::array<NoteStct, 367>& notes)>& change);
+// edits the notes read and returns false to write nothing. Every text it takes out goes
+// to the notes journal first (notes_journal.h), with the reason `why` gives for the day's
+// new text (by default the sync's). The replaced version is kept, a read-only file is
+// neither replaced nor deleted, and the file is replaced only when nobody wrote it
+// meanwhile. Throws FileError (FileBusyError, FileChangedError), the file left as it was.
+void UpdateYearNotesFile(
+    int year, const std::function<bool(std::array<NoteStct, 367>& notes)>& change,
+    const std::function<std::string(const std::string& now)>& why = nullptr);
+
+// The line between the two texts of a day changed on both sides at once: the text kept
+// here above it, the other's below.
+inline constexpr const char* NoteConflictMarker =
+    "======== changed on another device at the same time: ========";

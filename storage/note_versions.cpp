@@ -93,19 +93,9 @@ void KeepPreviousVersion(const std::string& file, const std::string& content) {
     path = folder + "/" + NameOf(file) + "." + Stamp(when);
     when += std::chrono::microseconds(1);
   } while (FileExists(path));
-  // The version is the file itself, given a second name: no copy to write and flush. A
-  // file system without hard links (a FAT stick), or a file changed since it was read,
-  // gets a copy of what was read instead.
-  bool linked = ::link(file.c_str(), path.c_str()) == 0;
-  if (linked) {
-    try {
-      linked = ReadFileBytes(path, content.size() + 1) == content;
-    } catch (const FileError&) {
-      linked = false;
-    }
-    if (!linked) ::unlink(path.c_str());
-  }
-  if (!linked) WriteFileReplacing(path, content, 0600u);
+  // A copy of its own, never a second name of the file: another program that writes the
+  // notes file in place after this replace would write into a linked version too.
+  WriteFileReplacing(path, content, 0600u);
   versions = KeptVersionsOf(file);
   const std::size_t excess =
       versions.size() > static_cast<std::size_t>(KeptVersions) ? versions.size() - KeptVersions : 0;

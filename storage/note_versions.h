@@ -20,8 +20,7 @@ std::string VersionsFolderOf(const std::string& file);
 // True for a name of a kept version: "<name>.<yyyymmdd-hhmmss.uuuuuu>".
 bool IsVersionName(const std::string& name);
 
-// Keeps `content`, what the file holds now, as its newest version (the file itself under
-// a second name where the file system allows, else a copy), unless the newest
+// Keeps `content`, what the file holds now, as its newest version (a copy), unless the newest
 // kept version holds exactly that already (a save tried again after a failure), and
 // removes the oldest beyond KeptVersions. Throws FileError when the version cannot be
 // written; removing old versions fails silently.

@@ -75,6 +75,10 @@ std::set<DayKey> ApplyLocalChanges(const std::vector<LocalChange>& changes, std:
           written.push_back(change->Day);
         }
         return !written.empty();
+      }, [](const std::string& now) -> std::string {
+        if (now.empty()) return "removed on the server";
+        if (now.find(ConflictMarker) != std::string::npos) return "changed on the server too";
+        return "replaced by the server";
       });
       applied.insert(written.begin(), written.end());
     } catch (const FileError& fault) {

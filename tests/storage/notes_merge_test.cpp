@@ -10,6 +10,7 @@
 
 #include "engine.h"
 #include "file_io.h"
+#include "aged_file.h"
 #include "temp_folder.h"
 
 namespace {
@@ -36,7 +37,7 @@ class NotesMerge : public ::testing::Test {
   TempFolder folder_;
 };
 
-TEST_F(NotesMerge, InTurnEachKeepsTheDaysTheOtherChangedAndWinsItsOwn) {
+TEST_F(NotesMerge, InTurnEachKeepsTheDaysTheOtherChangedAndADayChangedByBothKeepsBothTexts) {
   folder_.Write("Aq2001.dat", "[0101]\r\n\tNew Year\r\n[0201]\r\n\ttwo\r\n[0301]\r\n\tthree\r\n");
   SelectDate(1, 1, 2001);
 
@@ -48,13 +49,15 @@ TEST_F(NotesMerge, InTurnEachKeepsTheDaysTheOtherChangedAndWinsItsOwn) {
     SaveYearNotes(2001);
     return TakeMergedNotesFile().empty();  // nobody else wrote meanwhile
   })));
+  ASSERT_TRUE(AgeFile(NotesFileName(2001))) << "the other's removal of a day counts";
 
   DayNotes[1] = {1, "New Year, said this copy"};
   DayNotes[4] = {1, "four"};
   SaveYearNotes(2001);
   EXPECT_EQ(folder_.Read("Aq2001.dat"),
-            "[0101]\r\n\tNew Year, said this copy\r\n[0201]\r\n\ttwo, said the other\r\n"
-            "[0401]\r\n\tfour\r\n");
+            "[0101]\r\n\tNew Year, said this copy\r\n\t" + std::string(NoteConflictMarker) +
+                "\r\n\tNew Year, said the other\r\n[0201]\r\n\ttwo, said the other\r\n"
+                "[0401]\r\n\tfour\r\n");
   EXPECT_EQ(DayNotes[2].Text, "two, said the other") << "shown as the file has it";
   EXPECT_EQ(DayNotes[3].HasNote, 0);
   EXPECT_EQ(TakeMergedNotesFile(), NotesFileName(2001));
@@ -63,6 +66,7 @@ TEST_F(NotesMerge, InTurnEachKeepsTheDaysTheOtherChangedAndWinsItsOwn) {
   // A change of another program to a day this copy left alone, and no change here:
   // nothing is written over it, and there is nothing to tell.
   folder_.Write("Aq2001.dat", "[0501]\r\n\tfive, from a sync tool\r\n");
+  ASSERT_TRUE(AgeFile(NotesFileName(2001)));
   SaveYearNotes(2001);
   EXPECT_EQ(folder_.Read("Aq2001.dat"), "[0501]\r\n\tfive, from a sync tool\r\n");
   EXPECT_EQ(DayNotes[5].Text, "five, from a sync tool");

@@ -22,6 +22,7 @@
 #include "file_io.h"
 #include "leftover_files.h"
 #include "note_versions.h"
+#include "aged_file.h"
 #include "temp_folder.h"
 #include "unprivileged_user.h"
 
@@ -284,6 +285,7 @@ TEST_F(NotesSafety, EveryReplaceAndDeleteKeepsTheVersionItReplaces) {
   ResetDayNotes();
   LoadYearNotes(2001);
   folder_.Write("Aq2001.dat", FileOfDays(1, 1) + FileOfDays(4, 4));
+  ASSERT_TRUE(AgeFile(NotesFileName(2001)));
   DayNotes[10] = {1, "ten"};
   SaveYearNotes(2001);
   const MergedNotes merge = TakeMergedNotes();
