@@ -27,6 +27,7 @@
 #include "help.h"
 #include "leftover_files.h"
 #include "note_versions.h"
+#include "notes_journal.h"
 #include "options_dialog.h"
 #include "orderly_end.h"
 #include "pictures.h"
@@ -478,8 +479,9 @@ void TForm1::TellMergedNotes() {
                               : QStringLiteral("\n\n%1 days removed by the other program: ")
                                     .arg(days.size())) +
             days.join(QStringLiteral(", ")) +
-            QStringLiteral(".\nTheir earlier notes are kept in the folder \"%1\".")
-                .arg(TextOfBytes(VersionsFolderOf(FollowLinks(merge.File))));
+            QStringLiteral(".\nTheir notes are kept in the journal \"%1\" and can be put back "
+                           "with Tools > Recover Notes...")
+                .arg(TextOfBytes(JournalFileOf(FollowLinks(merge.File))));
   }
   // Nobody may be there at an end that the system asked for.
   if (EndingWithoutUser()) {

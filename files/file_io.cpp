@@ -255,7 +255,15 @@ void StreamFileReplacing(const std::string& path,
   const int fd = CreateTemporaryFile(folder, NameOf(target), mode ? 0600 : 0666, temp);
   if (fd < 0) fail("create", errno);
   int error = 0;
-  if (mode && ::fchmod(fd, *mode) != 0) error = errno;
+  if (mode && ::fchmod(fd, *mode) != 0) {
+    error = errno;
+    // A file system that holds no permissions (FAT and exFAT, also through FUSE; CIFS)
+    // refuses the change; a copy that can be read and written as before is what was meant.
+    const bool unsupported =
+        error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+    if (unsupported && ::faccessat(AT_FDCWD, temp.c_str(), R_OK | W_OK, AT_EACCESS) == 0)
+      error = 0;
+  }
   if (error == 0) {
     std::string pending;
     auto flush = [&](std::string_view bytes) {
@@ -337,7 +345,7 @@ bool IsTemporaryNameOf(const std::string& name, const std::string& target,
 
 std::vector<std::string> RemoveLeftoverTemporaryFiles(
     const std::string& folder, const std::function<bool(const std::string& name)>& ownFile,
-    OldTemporaryNames old) {
+    OldTemporaryNames old, const std::string& oldNamesKeptIn) {
   // A save holds its temporary file locked (flock) from creation to rename, and the lock
   // dies with its process: a file that can be locked belongs to no save in progress. An
   // age threshold would leave the leftovers of the last seconds and still guess about
@@ -372,7 +380,15 @@ std::vector<std::string> RemoveLeftoverTemporaryFiles(
                       // Still the file that was locked: the name was not renamed away meanwhile.
                       ::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                       now.st_dev == locked.st_dev && now.st_ino == locked.st_ino;
-    if (take && ::unlinkat(dirFd, name.c_str(), 0) == 0) removed.push_back(name);
+    if (take && legacy && !oldNamesKeptIn.empty()) {
+      // Such a name may as well be the user's own copy: it is put away, never deleted.
+      ::mkdir(oldNamesKeptIn.c_str(), 0700);
+      std::string kept = oldNamesKeptIn + "/" + name;
+      for (int n = 1; FileExists(kept); ++n) kept = oldNamesKeptIn + "/" + name + "." + std::to_string(n);
+      if (::renameat(dirFd, name.c_str(), AT_FDCWD, kept.c_str()) == 0) removed.push_back(name);
+    } else if (take && ::unlinkat(dirFd, name.c_str(), 0) == 0) {
+      removed.push_back(name);
+    }
     ::close(fd);
   }
   ::closedir(dir);

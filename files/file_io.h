@@ -120,10 +120,12 @@ bool IsTemporaryNameOf(const std::string& name, const std::string& target,
 
 // Removes from the folder the temporary files that replaces of files named as `ownFile`
 // accepts left behind when their process died. A replace in progress, in this process
-// or another, is never touched. Returns the names removed; faults are skipped silently.
+// or another, is never touched. Files of the earlier versions' names are moved into the
+// folder `oldNamesKeptIn` (made when missing) when one is given, under their own names.
+// Returns the names removed or moved; faults are skipped silently.
 std::vector<std::string> RemoveLeftoverTemporaryFiles(
     const std::string& folder, const std::function<bool(const std::string& name)>& ownFile,
-    OldTemporaryNames old = OldTemporaryNames::Excluded);
+    OldTemporaryNames old = OldTemporaryNames::Excluded, const std::string& oldNamesKeptIn = {});
 
 // Tries to hold an exclusive lock on a folder, so that cooperating processes read, merge
 // and replace a file of it one at a time; the lock is held while the object lives. Waits

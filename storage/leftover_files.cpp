@@ -38,9 +38,11 @@ std::vector<std::string> RemoveLeftoverSaves() {
   std::vector<std::string> removed;
   const std::string folder = ExeDir.empty() ? std::string("./") : ExeDir;
   // Earlier versions wrote their copies under "<name>.new<pid>", beside the calendar's own
-  // files in its own folder and nowhere else.
+  // files in its own folder and nowhere else. Such a file may be the user's own copy made
+  // by hand: it goes to the versions folder rather than away.
   for (const std::string& name :
-       RemoveLeftoverTemporaryFiles(folder, IsOwnFileName, OldTemporaryNames::Included))
+       RemoveLeftoverTemporaryFiles(folder, IsOwnFileName, OldTemporaryNames::Included,
+                                    VersionsFolderOf(folder + "Aq0000.dat")))
     removed.push_back(folder + name);
   auto sweepVersions = [&](const std::string& file) {
     const std::string versions = VersionsFolderOf(file) + "/";

@@ -12,5 +12,6 @@ bool IsOwnFileName(const std::string& name);
 // Removes the leftovers of saves of the calendar's own files from ExeDir and, for those
 // of its own files there that are links, from the folder of the file each points to.
 // Only a save that no process is doing any more left them; nothing else is touched, and
-// a leftover that cannot be removed is left silently. Returns the paths removed.
+// a leftover that cannot be removed is left silently. The old-style names of earlier
+// versions go into ExeDir's AqVersions instead. Returns the paths removed or moved.
 std::vector<std::string> RemoveLeftoverSaves();

@@ -361,7 +361,8 @@ TEST_F(NotesSafety, AnUnattendedEndKeepsTheNotesInTheStateFolder) {
 }
 
 // The start-up takes only what it can prove is its own: the calendar's unique temporary
-// names anywhere, the old names only beside its own files in its own folder.
+// names anywhere, the old names only beside its own files in its own folder, and those
+// into the versions folder.
 TEST_F(NotesSafety, TheStartUpCleanupLeavesTheUsersFilesInALinkedFolder) {
   TempFolder synced;
   synced.Write("calendar.txt", "[0101]\r\n\tNew Year\r\n");
@@ -385,7 +386,11 @@ TEST_F(NotesSafety, TheStartUpCleanupLeavesTheUsersFilesInALinkedFolder) {
   EXPECT_TRUE(fs::exists(synced.File("almaquin.conf.new1")));
   EXPECT_FALSE(fs::exists(synced.File("calendar.txt.aqsave-Ab3dE6fG7hJ9")));
   EXPECT_TRUE(fs::is_empty(synced.File(VersionsFolderName)));
+  // An old-style name beside the calendar's own files may still be the user's copy: it is
+  // put in the versions folder, whole, and never deleted.
   EXPECT_FALSE(fs::exists(folder_.File("Aq2001.dat.new77")));
+  EXPECT_EQ(folder_.Read(std::string(VersionsFolderName) + "/Aq2001.dat.new77"),
+            "an old version's dead save");
 }
 
 }  // namespace
