@@ -22,7 +22,7 @@ class FatFolder : public ::testing::Test {
   void SetUp() override {
     if (::access("/dev/fuse", R_OK | W_OK) != 0)
       GTEST_SKIP() << "/dev/fuse cannot be opened here: no FUSE mount can be made";
-    for (const char* tool : {"fusefat", "mkfs.fat", "fusermount"})
+    for (const char* tool : {"fusefat", "mkfs.fat"})
       if (!Runs(std::string("command -v ") + tool + " || test -x /usr/sbin/" + tool))
         GTEST_SKIP() << tool << " is not installed";
     image_ = folder_.File("stick.img");
@@ -38,7 +38,8 @@ class FatFolder : public ::testing::Test {
   }
   void TearDown() override {
     ResetEngine();
-    if (mounted_) Runs("fusermount -u " + mount_);
+    // fuse or fuse3, whichever fusefat brought.
+    if (mounted_) Runs("fusermount -u " + mount_ + " || fusermount3 -u " + mount_);
   }
 
   TempFolder folder_;
