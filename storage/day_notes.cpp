@@ -588,6 +588,13 @@ std::string NotesFileContentOf(const std::array<NoteStct, 367>& notes) {
   return NotesFileContent(slots);
 }
 
+std::array<NoteStct, 367> NotesOfFileContent(const std::string& content) {
+  std::array<NoteStct, 367> notes;
+  for (NoteBlock& block : ParseNotes(content, AnyDayOfTheYear, 0))
+    notes[block.Slot] = {1, std::move(block.Text)};
+  return notes;
+}
+
 void UpdateYearNotesFile(int year,
                          const std::function<bool(std::array<NoteStct, 367>& notes)>& change,
                          const std::function<std::string(const std::string& now)>& why) {

@@ -127,6 +127,10 @@ void ResetDayNotes();
 // for another writer of the notes files, such as the server sync.
 std::string NotesFileContentOf(const std::array<NoteStct, 367>& notes);
 
+// The notes of days 1..366 that a notes file's content holds, read as LoadYearNotes reads
+// them (for a kept version of the file).
+std::array<NoteStct, 367> NotesOfFileContent(const std::string& content);
+
 // Changes a year's notes file for another writer than the window (the server sync), with
 // the window's own safeguards: under the folder's lock, from a settled read; `change`
 // edits the notes read and returns false to write nothing. Every text it takes out goes

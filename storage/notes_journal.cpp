@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "day_index.h"
+#include "day_notes.h"
 #include "file_io.h"
 #include "note_versions.h"
 
@@ -193,4 +194,72 @@ void AppendToJournal(const std::string& notesFile, std::vector<JournalEntry> ent
     Fail(path, std::strerror(error));
   }
   ::close(fd);
+}
+
+namespace {
+
+// The moment in a kept version's name: "<name>.yyyymmdd-hhmmss.uuuuuu".
+std::optional<Clock::time_point> MomentOfVersion(const std::string& path) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  long micros = 0;
+  const std::string stamp = path.size() >= 22 ? path.substr(path.size() - 22) : "";
+  if (std::sscanf(stamp.c_str(), "%4d%2d%2d-%2d%2d%2d.%6ld", &year, &month, &day, &hour, &minute,
+                  &second, &micros) != 7 ||
+      month < 1 || month > 12 || day < 1 || day > 31)
+    return std::nullopt;
+  const std::chrono::sys_days date = std::chrono::year_month_day{
+      std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+      std::chrono::day{static_cast<unsigned>(day)}};
+  return Clock::time_point(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+         std::chrono::seconds(second) + std::chrono::microseconds(micros);
+}
+
+}  // namespace
+
+RecoverableNotes FindRecoverableNotes(const std::string& notesFile,
+                                      const std::array<std::string, 367>& now) {
+  RecoverableNotes found;
+  std::vector<RecoverableNote> all;
+  const std::string real = FollowLinks(notesFile);
+  const std::string journalFile = JournalFileOf(real);
+  try {
+    JournalContent journal = ReadJournal(journalFile);
+    if (journal.Foreign)
+      found.Problem = "The file \"" + journalFile +
+                      "\" is not a notes journal of Almaquin; it is left as it is.";
+    else if (journal.DamagedLines > 0)
+      found.Problem = "The journal \"" + journalFile +
+                      "\" is damaged: " + std::to_string(journal.DamagedLines) +
+                      " of its lines could not be read; the rest is listed.";
+    for (JournalEntry& entry : journal.Entries)
+      all.push_back({entry.Slot, entry.When, std::move(entry.Reason), std::move(entry.Text)});
+  } catch (const FileError& error) {
+    found.Problem = error.what();
+  }
+  for (const std::string& version : KeptVersionsOf(real)) {
+    const std::optional<Clock::time_point> when = MomentOfVersion(version);
+    if (!when) continue;
+    try {
+      const std::array<NoteStct, 367> notes =
+          NotesOfFileContent(ReadFileBytes(version, MaxNotesFileBytes));
+      for (int k = 1; k <= 366; ++k)
+        if (!notes[k].Text.empty())
+          all.push_back({k, *when, "in a kept version of the notes file", notes[k].Text});
+    } catch (const FileError&) {
+      // A version that cannot be read holds nothing to list.
+    }
+  }
+  std::stable_sort(all.begin(), all.end(), [](const RecoverableNote& a, const RecoverableNote& b) {
+    return a.When > b.When;
+  });
+  for (RecoverableNote& note : all) {
+    if (note.Slot < 1 || note.Slot > 366) continue;
+    if (now[note.Slot].find(note.Text) != std::string::npos) continue;
+    const bool listed =
+        std::any_of(found.Notes.begin(), found.Notes.end(), [&](const RecoverableNote& other) {
+          return other.Slot == note.Slot && other.Text == note.Text;
+        });
+    if (!listed) found.Notes.push_back(std::move(note));
+  }
+  return found;
 }

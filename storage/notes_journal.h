@@ -16,6 +16,7 @@
 // oldest is a while past that; their number never counts.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -55,3 +56,21 @@ extern std::function<std::chrono::system_clock::time_point()> JournalClock;
 
 // "yyyy-mm-dd hh:mm:ss UTC" of a moment, as the journal and its readers show it.
 std::string JournalMomentText(std::chrono::system_clock::time_point when);
+
+// A text that was in the notes of a year and is not there now: from the journal, or from a
+// kept version of the notes file (note_versions.h).
+struct RecoverableNote {
+  int Slot = 0;
+  std::chrono::system_clock::time_point When;  // when it left, or when its version was kept
+  std::string Reason;
+  std::string Text;
+};
+struct RecoverableNotes {
+  std::vector<RecoverableNote> Notes;  // newest first, each day's text once
+  std::string Problem;  // a journal that is foreign, damaged or unreadable, said as such
+};
+// The texts of the journal and of the kept versions of the notes file (links followed)
+// that are not in `now` (the notes of days 1..366 as they stand): neither a day's note
+// nor part of it.
+RecoverableNotes FindRecoverableNotes(const std::string& notesFile,
+                                      const std::array<std::string, 367>& now);

@@ -240,4 +240,33 @@ TEST_F(NotesJournal, DaysAreTakenAsRemovedOnlyFromAFileThatStoodStillWhole) {
   }
 }
 
+TEST_F(NotesJournal, RecoverListsNewestFirstWhatIsNoLongerInTheNotes) {
+  SelectDate(1, 1, 2001);
+  DayNotes[1] = {1, "one"};
+  DayNotes[2] = {1, "two"};
+  SaveYearNotes(2001);
+  DayNotes[2] = {1, "2, changed here"};  // the user's own change: "two" only in a version
+  SaveYearNotes(2001);
+  const auto then = std::chrono::system_clock::now() + std::chrono::hours(1);
+  AppendToJournal(NotesFileName(2001),
+                  {{3, then, "removed on the server", "three"},
+                   {1, then, "replaced by the server", "one"},
+                   {4, then + std::chrono::minutes(1), "removed by another program", "part"}});
+  std::array<std::string, 367> now;
+  for (int k = 1; k <= 366; ++k) now[k] = DayNotes[k].Text;
+  now[4] = "a whole, part of which came back";
+  const RecoverableNotes found = FindRecoverableNotes(NotesFileName(2001), now);
+  EXPECT_EQ(found.Problem, "");
+  ASSERT_EQ(found.Notes.size(), 2u);
+  EXPECT_EQ(found.Notes[0].Slot, 3);
+  EXPECT_EQ(found.Notes[0].Reason, "removed on the server");
+  EXPECT_EQ(found.Notes[1].Slot, 2);
+  EXPECT_EQ(found.Notes[1].Text, "two");
+
+  folder_.Write("AqVersions/Aq2001.journal", "not ours\r\n");
+  const RecoverableNotes foreign = FindRecoverableNotes(NotesFileName(2001), now);
+  EXPECT_TRUE(Contains(foreign.Problem, "not a notes journal")) << foreign.Problem;
+  ASSERT_EQ(foreign.Notes.size(), 1u) << "the kept versions are still listed";
+}
+
 }  // namespace
