@@ -1,6 +1,7 @@
 // The panels of the selected day, the note editor and the reminders of the coming week.
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -12,6 +13,7 @@
 #include "engine.h"
 #include "file_io.h"
 #include "main_form.h"
+#include "orderly_end.h"
 #include "save_retry.h"
 #include "sync_controller.h"
 
@@ -95,6 +97,7 @@ void TForm1::ShowNoteText(const std::string& text) {
 
 void TForm1::Memo2Change() {
   if (!NoteClean) return;
+  NoteEditBase = DayNotes[Selection.SelIndex].Text;
   NoteClean = false;
   MarkNoteModified();
 }
@@ -133,7 +136,15 @@ void TForm1::Memo2DblClick() {
 }
 
 bool TForm1::StoreNote() {
-  const std::string text = TrimTrailingBlanks(BytesOfText(Memo2->LinesText()));
+  std::string text = TrimTrailingBlanks(BytesOfText(Memo2->LinesText()));
+  // The day's note changed since the edit began (the sync brought another device's text,
+  // another copy or program saved it): both texts stay, the one typed here first.
+  const std::string& stored = DayNotes[Selection.SelIndex].Text;
+  const bool changedMeanwhile = !stored.empty() && stored != NoteEditBase && stored != text &&
+                                text.find(stored) == std::string::npos;
+  if (changedMeanwhile)
+    text = text.empty() ? stored : text + "\r\n" + NoteConflictMarker + "\r\n" + stored;
+  NoteEditBase = text;
   DayNotes[Selection.SelIndex] = NoteStct{text.empty() ? 0 : 1, text};
   // A saved note is on disk before anything says it is saved: nothing that ends the
   // program afterwards can take it.
@@ -147,6 +158,14 @@ bool TForm1::StoreNote() {
                              "the next save, at the change of year and when it ends."));
   }
   TellMergedNotes();
+  if (changedMeanwhile && !EndingWithoutUser()) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Almaquin"),
+                    QStringLiteral("The note of this day was changed elsewhere while it was "
+                                   "being typed here. It now holds both texts, the one typed "
+                                   "here first, below it the other after a marked line."),
+                    QMessageBox::Ok, this);
+    box.exec();
+  }
   if (saved && Sync != nullptr) Sync->NoteSaved(Selection.SelYear, Selection.SelMonth, Selection.SelDay);
   const long daysAhead =
       DaysFromCivil(Selection.SelYear, Selection.SelMonth, Selection.SelDay) -

@@ -28,6 +28,7 @@
 #include "leftover_files.h"
 #include "note_versions.h"
 #include "notes_journal.h"
+#include "recover_notes_dialog.h"
 #include "options_dialog.h"
 #include "orderly_end.h"
 #include "pictures.h"
@@ -191,6 +192,8 @@ void TForm1::CreateMenus() {
   findnotes->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   syncnotes = item(tools, "syncnotes", QStringLiteral("S&ynchronise Notes..."),
                    &TForm1::syncnotesClick);
+  recovernotes = item(tools, "recovernotes", QStringLiteral("&Recover Notes..."),
+                      &TForm1::recovernotesClick);
 
   help = menu("help", QStringLiteral("&Help"));
   cont = item(help, "cont", QStringLiteral("&Contents"), &TForm1::contClick);
@@ -594,6 +597,19 @@ void TForm1::aboutClick() {
 }
 // Closing ends the program as the close box does: FormDestroy writes the notes.
 void TForm1::quitClick() {
+  // A note being typed is not dropped by a keystroke meant for the window.
+  if (!NoteClean) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Almaquin"),
+                    QStringLiteral("Save the note being typed before Almaquin ends?"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Save);
+    const int answer = box.exec();
+    if (answer == QMessageBox::Cancel) return;
+    if (answer == QMessageBox::Save)
+      SpeedButton1Click();
+    else
+      SpeedButton2Click();
+  }
   close();
 }
 
@@ -602,6 +618,38 @@ void TForm1::quitClick() {
 void TForm1::OpenOptionsDialog() {
   TPagesDlg dialog(this);
   dialog.exec();
+}
+
+void TForm1::recovernotesClick() {
+  OpenRecoverDialog();
+}
+
+void TForm1::OpenRecoverDialog() {
+  TRecoverDlg dialog(this, Selection.SelYear,
+                     [this](int slot, const std::string& text) { return PutBackNote(slot, text); });
+  dialog.exec();
+}
+
+bool TForm1::PutBackNote(int slot, const std::string& text) {
+  int day = 0, month = 0;
+  DateOfDayIndex(slot, day, month);
+  if (month == 2 && day == 29 && !IsLeapYear(Selection.SelYear)) {
+    ShowError(QStringLiteral("%1 has no 29 February: the note cannot be put back there.")
+                  .arg(Selection.SelYear));
+    return false;
+  }
+  if (!NoteClean) {
+    ShowError(QStringLiteral("A note is being typed: save it or discard it first."));
+    return false;
+  }
+  ChangeDate(day, month, Selection.SelYear);
+  // The day's note stays; the text comes back below it.
+  const std::string& current = DayNotes[Selection.SelIndex].Text;
+  ShowNoteText(current.empty() ? text : current + "\r\n" + text);
+  const bool saved = StoreNote();
+  UpdateDisplay();
+  PaintBox1->update();
+  return saved;
 }
 
 void TForm1::syncnotesClick() {

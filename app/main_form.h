@@ -82,6 +82,7 @@ class TForm1 : public QMainWindow {
   QAction* exical;     // Tools > "Export iCalendar...", after "Export HTML"
   QAction* findnotes;  // Tools > "Find in Notes...", Ctrl+F, after "Options..."
   QAction* syncnotes;  // Tools > "Synchronise Notes...", after "Find in Notes..."
+  QAction* recovernotes;  // Tools > "Recover Notes...", after the items above
   QAction *cont, *N2, *about;
   QFrame* CoolBar1;
   QToolBar* ToolBar1;
@@ -114,6 +115,9 @@ class TForm1 : public QMainWindow {
   const QPixmap& MonthBitmap() const { return monthBitmap_; }
 
   bool NoteClean = false;
+  // The day's stored note when the edit under way began: a save finds it changed when
+  // another writer (the sync, another copy, another program) changed the day meanwhile.
+  std::string NoteEditBase;
   bool SoundAvailable = false;
   bool FontMissing = false;
 
@@ -183,6 +187,13 @@ class TForm1 : public QMainWindow {
   void quitClick();
   void findnotesClick();
   void syncnotesClick();
+  void recovernotesClick();
+
+  // The texts that left the notes, and the putting back of one into its day of the
+  // selected year as a save of the user's, added below the day's note. False when it
+  // was not saved (the user is told why).
+  void OpenRecoverDialog();
+  bool PutBackNote(int slot, const std::string& text);
 
   // The window that finds a note in any year; it stays open beside the calendar.
   void FindInNotes();

@@ -7,7 +7,14 @@
 #include <QtTest>
 #include <filesystem>
 
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "aged_file.h"
 #include "form_fixture.h"
+#include "recover_notes_dialog.h"
 
 Q_DECLARE_METATYPE(std::vector<std::string>)
 
@@ -194,14 +201,84 @@ class DayPanelTest : public QObject {
     TForm1& form = Start(QDate(1999, 8, 10));
     ModalWatcher watcher;
     fx->folder.Write("Aq1999.dat", FormFixture::CrLf({"[1608]", "\tsixteen"}));
+    QVERIFY(AgeFile(fx->folder.File("Aq1999.dat")));
     Select(form, QDate(1999, 8, 13));
     form.Memo2->setPlainText(QStringLiteral("typed here"));
     form.SpeedButton1->click();
     QCOMPARE(watcher.Seen.size(), size_t{1});
     for (const QString& part :
          {QStringLiteral("1 day removed by the other program: 12 August"),
-          QString::fromStdString(fx->folder.Dir() + "AqVersions")})
+          QString::fromStdString(fx->folder.Dir() + "AqVersions/Aq1999.journal"),
+          QStringLiteral("Recover Notes")})
       QVERIFY2(watcher.Seen[0].Text.contains(part), qPrintable(watcher.Seen[0].Text));
+
+    // Tools > Recover Notes lists it, newest first, and puts it back as a save of the user's.
+    QStringList listed;
+    QString textShown;
+    watcher.Then([&](QWidget* modal) {
+      auto* dialog = qobject_cast<TRecoverDlg*>(modal);
+      QVERIFY(dialog != nullptr);
+      for (int i = 0; i < dialog->NotesList->count(); ++i) listed << dialog->NotesList->item(i)->text();
+      textShown = dialog->NoteText->toPlainText();
+      QCOMPARE(dialog->NotesList->accessibleName(), QStringLiteral("Notes that can be put back"));
+      QCOMPARE(dialog->NoteText->accessibleName(), QStringLiteral("Text of the chosen note"));
+      // Tab goes list, text, Put Back, Close.
+      auto nextTab = [](QWidget* w) {
+        do w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled());
+        return w;
+      };
+      QCOMPARE(nextTab(dialog->NotesList), dialog->NoteText);
+      QCOMPARE(nextTab(dialog->NoteText), dialog->PutBackBtn);
+      QCOMPARE(nextTab(dialog->PutBackBtn), dialog->CloseBtn);
+      dialog->PutBackBtn->click();
+      listed << QStringLiteral("after:") + dialog->NotesList->item(0)->text();
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    form.recovernotes->trigger();
+    QVERIFY2(listed.size() == 2, qPrintable(listed.join('|')));
+    QVERIFY2(listed[0].startsWith(QStringLiteral("12 August")) &&
+                 listed[0].contains(QStringLiteral("removed by another program: stored")),
+             qPrintable(listed[0]));
+    QCOMPARE(textShown, QStringLiteral("stored"));
+    QVERIFY2(listed[1].contains(QStringLiteral("(none")), qPrintable(listed[1]));
+    QCOMPARE(fx->folder.Read("Aq1999.dat"),
+             FormFixture::CrLf({"[1208]", "\tstored", "[1308]", "\ttyped here", "[1608]", "\tsixteen"}));
+    QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("stored"));
+  }
+
+  // A change of the day that arrives while its note is typed here (the sync bringing
+  // another device's text) is not overwritten by the save: both texts stay.
+  void anEditKeepsAChangeThatArrivedMeanwhile() {
+    fx->folder.Write("Aq1999.dat", FormFixture::CrLf({"[1308]", "\tfirst"}));
+    TForm1& form = Start(QDate(1999, 8, 10));
+    ModalWatcher watcher;
+    Select(form, QDate(1999, 8, 13));
+    form.Memo2->setPlainText(QStringLiteral("typed here"));
+    UpdateYearNotesFile(1999, [](std::array<NoteStct, 367>& notes) {
+      notes[DayIndexOf(13, 8)] = {1, "from the phone"};
+      return true;
+    });
+    form.SyncNotesReceived({});
+    QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("typed here"));  // the edit stays
+    form.SpeedButton1->click();
+    QCOMPARE(fx->folder.Read("Aq1999.dat"),
+             FormFixture::CrLf({"[1308]", "\ttyped here", (std::string("\t") + NoteConflictMarker).c_str(),
+                                "\tfrom the phone"}));
+    QCOMPARE(watcher.Seen.size(), size_t{1});
+    QVERIFY2(watcher.Seen[0].Text.contains(QStringLiteral("both texts")), qPrintable(watcher.Seen[0].Text));
+
+    // Ctrl+Q with a note being typed asks first; Cancel keeps the window and the typing.
+    form.Memo2->setPlainText(QStringLiteral("still typing"));
+    watcher.Then([](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box != nullptr);
+      box->button(QMessageBox::Cancel)->click();
+    });
+    form.quit->trigger();
+    QCOMPARE(watcher.Seen.size(), size_t{2});
+    QVERIFY2(watcher.Seen[1].Text.contains(QStringLiteral("Save the note")), qPrintable(watcher.Seen[1].Text));
+    QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("still typing"));
   }
 
   // Another holder keeps the folder's lock: the save waits in short tries while the window

@@ -230,7 +230,8 @@ class MainFormTest : public QObject {
                            << "&Tools"
                            << QStringList{"exhtml=&Export HTML", "exical=Export &iCalendar...",
                                           "N3=-", "opt=&Options...", "findnotes=&Find in Notes...",
-                                          "syncnotes=S&ynchronise Notes..."};
+                                          "syncnotes=S&ynchronise Notes...",
+                                          "recovernotes=&Recover Notes..."};
     QTest::newRow("help") << "help"
                           << "&Help" << QStringList{"cont=&Contents", "N2=-", "about=&About..."};
   }

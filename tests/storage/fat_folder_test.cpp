@@ -15,7 +15,9 @@
 
 namespace {
 
-bool Runs(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool Runs(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 class FatFolder : public ::testing::Test {
  protected:
@@ -27,8 +29,8 @@ class FatFolder : public ::testing::Test {
         GTEST_SKIP() << tool << " is not installed";
     image_ = folder_.File("stick.img");
     mount_ = folder_.File("stick");
-    if (!Runs("mkdir " + mount_ + " && truncate -s 8M " + image_ + " && PATH=$PATH:/usr/sbin mkfs.fat " +
-              image_))
+    if (!Runs("mkdir " + mount_ + " && truncate -s 8M " + image_ +
+              " && PATH=$PATH:/usr/sbin mkfs.fat " + image_))
       GTEST_SKIP() << "mkfs.fat could not make a FAT image";
     if (!Runs("fusefat -o rw+ " + image_ + " " + mount_))
       GTEST_SKIP() << "fusefat could not mount the image (FUSE not permitted here)";
