@@ -429,11 +429,32 @@ bool TForm1::FormShow() {
   return true;
 }
 
+// An end that nobody asked for here (a signal, the session's end) finds a note being
+// typed: nobody said save, so it does not go into the notes file, but it is not lost
+// either: it goes to a recovery file with the year's other notes.
+void TForm1::KeepNoteBeingTyped() {
+  if (NoteClean || !EndingWithoutUser() || Selection.SelYear == UnreadableNotesYear) return;
+  const std::string typed = TrimTrailingBlanks(BytesOfText(Memo2->LinesText()));
+  NoteStct& slot = DayNotes[Selection.SelIndex];
+  if (typed == slot.Text) return;
+  const NoteStct stored = slot;
+  slot = {typed.empty() ? 0 : 1, typed};
+  try {
+    const std::string kept = WriteRecoveryNotes(Selection.SelYear);
+    std::fprintf(stderr, "Almaquin: the note being typed for %d-%02d-%02d is kept, unsaved, in \"%s\".\n",
+                 Selection.SelYear, Selection.SelMonth, Selection.SelDay, kept.c_str());
+  } catch (const FileError& error) {
+    std::fprintf(stderr, "Almaquin: %s\nThe note being typed is lost.\n", error.what());
+  }
+  slot = stored;
+}
+
 void TForm1::FormDestroy() {
   // A sync in flight ends before the notes are written for the last time.
   delete Sync;
   Sync = nullptr;
   monthBitmap_ = QPixmap();
+  KeepNoteBeingTyped();
   try {
     SaveRetryingWhileBusy([] { ShutdownEngine(); });
   } catch (const FileError& error) {
@@ -469,7 +490,8 @@ void TForm1::TellMergedNotes() {
   if (merge.File.empty()) return;
   QString text = QStringLiteral("The notes file \"%1\" was changed by another program while "
                                 "Almaquin had it open. Its notes and those saved here are "
-                                "merged; a day changed on both sides keeps the note saved here.")
+                                "merged; a day changed on both sides keeps both texts, the one saved here "
+                                "first.")
                      .arg(TextOfBytes(merge.File));
   if (!merge.RemovedDays.empty()) {
     QStringList days;

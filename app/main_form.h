@@ -235,6 +235,7 @@ class TForm1 : public QMainWindow {
   void TellMergedNotes();
   void ShowPendingErrors();
   void ShowNoteText(const std::string& text);
+  void KeepNoteBeingTyped();
   void FollowScreenRatio();
 
   FormEnvironment env_;

@@ -57,6 +57,11 @@ int main(int argc, char* argv[]) {
 
   const QString mode = argc == 3 ? QString::fromLatin1(argv[2]) : QString();
   if (mode == QLatin1String("unattended")) answer.stop();
+  if (mode == QLatin1String("typing")) {
+    SelectDate(14, 8, 1999);
+    form.UpdateDisplay();
+    form.Memo2->setPlainText(QStringLiteral("typed, not saved"));
+  }
   std::printf("saved\n");
   std::fflush(stdout);
   QTimer exportAnswer;

@@ -16,10 +16,12 @@ const std::string NotesOf13August = "[1308]\r\n\tended in order\r\n";
 
 // Starts the helper and waits until its note is saved in memory only (the file write
 // failed under the file-size limit, which without SIGXFSZ ignored ends the helper).
-bool StartHelper(QProcess& helper, const TempFolder& folder, bool unattended = false) {
+bool StartHelper(QProcess& helper, const TempFolder& folder, bool unattended = false,
+                 const QString& mode = {}) {
   helper.setProgram(QStringLiteral(ORDERLY_END_HELPER));
   helper.setArguments({QString::fromStdString(folder.Dir())});
   if (unattended) helper.setArguments({QString::fromStdString(folder.Dir()), "unattended"});
+  if (!mode.isEmpty()) helper.setArguments({QString::fromStdString(folder.Dir()), mode});
   if (!unattended) helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   helper.start();
   if (!helper.waitForStarted(10000)) return false;
@@ -80,6 +82,26 @@ class OrderlyEndTest : public QObject {
     const QString error = QString::fromLocal8Bit(helper.readAllStandardError());
     QVERIFY2(error.contains(QString::fromStdString(kept[0])), qPrintable(error));
     QVERIFY2(error.contains(QString::fromStdString(folder.File("Aq1999.dat"))), qPrintable(error));
+  }
+
+  // A note being typed at an end nobody asked for here is not written into the notes
+  // file (nobody said save) and not lost: it goes to a recovery file.
+  void anEndWithoutAUserKeepsTheNoteBeingTyped() {
+    TempFolder folder, state;
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_STATE_HOME", QString::fromStdString(state.Dir()));
+    helper.setProcessEnvironment(env);
+    QVERIFY2(StartHelper(helper, folder, false, "typing"), "the helper did not save its note");
+    ::kill(static_cast<pid_t>(helper.processId()), SIGTERM);
+    QVERIFY(helper.waitForFinished(20000));
+    QCOMPARE(helper.exitCode(), 0);
+    QCOMPARE(folder.Read("Aq1999.dat"), NotesOf13August);
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(state.File("almaquin")))
+      kept.push_back(entry.path().string());
+    QCOMPARE(kept.size(), size_t{1});
+    QCOMPARE(folder.Read(kept[0]), NotesOf13August + "[1408]\r\n\ttyped, not saved\r\n");
   }
 
   // A long export does not hold up an end: it stops without a file, and the notes are
