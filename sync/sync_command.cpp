@@ -19,7 +19,9 @@ namespace {
 
 const QString NewCalendarName = QStringLiteral("Almaquin notes");
 
-QString Text(const std::string& bytes) { return QString::fromUtf8(bytes); }
+QString Text(const std::string& bytes) {
+  return QString::fromUtf8(bytes);
+}
 
 void RecordEnd(const std::string& folder, std::time_t now, const QString& message) {
   try {
@@ -85,10 +87,11 @@ SyncOutcome SyncOnce(const QString& password, std::time_t now) {
     const SyncSettings settings = ReadSyncSettings(folder);
     url = NormalisedUrl(settings.Url);
     if (url.empty()) {
-      outcome.Message = QStringLiteral(
-          "No server is set up: see Tools > Synchronise Notes, or write Url=, User= and "
-          "Enabled=1 into %1.")
-                            .arg(Text(folder + SyncSettingsFileName));
+      outcome.Message =
+          QStringLiteral(
+              "No server is set up: see Tools > Synchronise Notes, or write Url=, User= and "
+              "Enabled=1 into %1.")
+              .arg(Text(folder + SyncSettingsFileName));
       return outcome;
     }
     if (!settings.Enabled) {
@@ -104,7 +107,8 @@ SyncOutcome SyncOnce(const QString& password, std::time_t now) {
     CalDavClient client(account);
     client.SetCollection(CollectionOf(client, folder, url));
     outcome.Report = RunSync(client, folder, now);
-    outcome.Ok = true;
+    outcome.Ok = outcome.Report.Unsent.empty();
+    outcome.Message = Text(outcome.Report.Unsent);
     return outcome;
   } catch (const SyncError& error) {
     outcome.Offline = error.kind() == SyncError::Kind::Offline;
@@ -127,7 +131,8 @@ SyncOutcome SyncOnce(const QString& password, std::time_t now) {
 }
 
 std::optional<QString> ReadPasswordFile(const std::string& path, QString& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Never blocks: a FIFO or a device is refused by the check below, not waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     why = QStringLiteral("Cannot open the password file \"%1\": %2")
               .arg(Text(path), Text(std::strerror(errno)));
@@ -200,16 +205,16 @@ std::optional<int> RunSyncCommandLine(int argc, char** argv) {
     }
   }
   const SyncOutcome outcome = SyncOnce(password, std::time(nullptr));
-  if (!outcome.Ok) {
-    std::cerr << "Almaquin: " << outcome.Message.toStdString() << std::endl;
-    return 1;
-  }
   const SyncReport& report = outcome.Report;
   if (!report.Conflicts.empty()) {
     std::cerr << "Almaquin: these days were changed here and on the server; their notes "
                  "hold both texts:";
     for (const DayKey day : report.Conflicts) std::cerr << ' ' << day;
     std::cerr << std::endl;
+  }
+  if (!outcome.Ok) {
+    std::cerr << "Almaquin: " << outcome.Message.toStdString() << std::endl;
+    return 1;
   }
   return 0;
 }

@@ -45,8 +45,8 @@ struct RemoteItem {
 };
 
 struct RemoteChanges {
-  bool Complete = false;   // Items is the whole collection, not changes since the token
-  bool Unchanged = false;  // nothing changed since the state's token or ctag
+  bool Complete = false;             // Items is the whole collection, not changes since the token
+  bool Unchanged = false;            // nothing changed since the state's token or ctag
   std::vector<RemoteItem> Items;     // changed items (or all of them)
   std::vector<std::string> Removed;  // hrefs removed since the token
   std::string Token, CTag;           // to keep for the next sync
@@ -57,9 +57,9 @@ struct RemoteData {
 };
 
 enum class WriteOutcome {
-  Done,        // written; ETag is the new one when the server said it
-  Conflict,    // 412: the item is not what the condition named
-  Missing,     // 404 on a delete: already gone
+  Done,      // written; ETag is the new one when the server said it
+  Conflict,  // 412: the item is not what the condition named
+  Missing,   // 404 on a delete: already gone
 };
 
 struct WriteResult {
@@ -92,6 +92,9 @@ struct SyncReport {
   int Sent = 0;                // events written or deleted on the server
   std::set<DayKey> Conflicts;  // days that now hold both texts
   int Waiting = 0;             // days changed here and not yet on the server
+  // Days this sync could not send after its rounds, with the reasons, ready to show:
+  // a failure of the sync although the rest was done. Empty: none.
+  std::string Unsent;
 };
 
 // The notes of every notes file of the folder (ExeDir) by day; files are only read.
@@ -100,7 +103,8 @@ std::map<DayKey, std::string> ReadAllNotes();
 
 // One sync of the notes of ExeDir with the collection, the state in `stateFolder`.
 // Throws SyncError or FileError with the reason; what was done before stays done and
-// recorded, the rest waits for the next sync. `stamp` is the DTSTAMP of events sent.
+// recorded, the rest waits for the next sync. Days that could not be sent are named in
+// the report's Unsent. `stamp` is the DTSTAMP of events sent.
 SyncReport RunSync(CalendarCollection& collection, const std::string& stateFolder,
                    std::time_t stamp);
 
