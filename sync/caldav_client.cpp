@@ -60,7 +60,8 @@ bool IsWebPage(const HttpAnswer& answer) {
 
 bool IsXml(const HttpAnswer& answer) {
   const QByteArray type = answer.Header("Content-Type").toLower();
-  const QByteArray mime = type.left(type.indexOf(';')).trimmed();
+  const qsizetype end = type.indexOf(';');
+  const QByteArray mime = (end < 0 ? type : type.left(end)).trimmed();
   return mime == "application/xml" || mime == "text/xml" || mime.endsWith("+xml");
 }
 
@@ -117,6 +118,9 @@ HttpAnswer CalDavClient::Request(const QByteArray& verb, const QUrl& url, const 
                        QNetworkRequest::ManualRedirectPolicy);
   request.setTransferTimeout(TransferTimeoutMs());
   request.setRawHeader("User-Agent", "Almaquin/1.20");
+  // Uncompressed, so that an answer cut off is told by its length: Qt's decompression
+  // takes a cut stream as a whole one.
+  request.setRawHeader("Accept-Encoding", "identity");
   // Sent with the first request: a server that asks first costs a round trip each time.
   if (!account_.User.isEmpty() || !account_.Password.isEmpty())
     request.setRawHeader(
@@ -197,6 +201,19 @@ HttpAnswer CalDavClient::Request(const QByteArray& verb, const QUrl& url, const 
                             .arg(MaxAnswerBytes >> 20)));
   for (const QNetworkReply::RawHeaderPair& header : reply->rawHeaderPairs())
     answer.Headers.emplaceBack(header.first, header.second);
+  // Qt takes a connection closed before the promised length as the end of the answer.
+  const QByteArray length = answer.Header("Content-Length").trimmed();
+  const QByteArray encoding = answer.Header("Content-Encoding").trimmed().toLower();
+  bool lengthGiven = false;
+  const qint64 promised = length.toLongLong(&lengthGiven);
+  if (lengthGiven && (encoding.isEmpty() || encoding == "identity") &&
+      answer.Body.size() < promised)
+    throw SyncError(SyncError::Kind::Offline,
+                    Std(QStringLiteral("Offline: the connection to %1 broke off during its "
+                                       "answer (%2 of %3 bytes); nothing of it was taken.")
+                            .arg(Host(url))
+                            .arg(answer.Body.size())
+                            .arg(promised)));
   if (answer.Status == 401)
     throw SyncError(SyncError::Kind::Refused,
                     Std(QStringLiteral("%1 refused the user name or password.").arg(Host(url))));

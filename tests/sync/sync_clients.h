@@ -240,19 +240,28 @@ class FaultProxy {
     return "http://127.0.0.1:" + std::to_string(foreignPort_) + path;
   }
   // The faults from now on, as the JSON list fault_proxy.py reads; "[]" for none.
-  void Rules(const std::string& json) {
+  void Rules(std::string json) {
+    for (char& c : json)
+      if (c == '\n' || c == '\r') c = ' ';
     child_.Send("rules " + json);
-    if (child_.Line() != "ok") throw std::runtime_error("the fault proxy took no rules");
+    if (Answer() != "ok") throw std::runtime_error("the fault proxy took no rules");
   }
   // "report foreign=N foreign_auth=N stalls=N".
   std::string Report() {
     child_.Send("report");
-    return child_.Line();
+    return Answer();
   }
   // Blocks until a request stalls; its "stalled METHOD PATH" line.
   std::string WaitForStall() { return child_.Line(); }
 
  private:
+  // The answer to a command; a stall told meanwhile was already seen by its sync.
+  std::string Answer() {
+    std::string line = child_.Line();
+    while (line.starts_with("stalled ")) line = child_.Line();
+    return line;
+  }
+
   PipedChild child_;
   int port_ = 0, foreignPort_ = 0;
 };

@@ -32,6 +32,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A phone's write went in: servers say 201 for a new event, 201 or 204 for a replaced one.
+bool Written(int status) { return status == 201 || status == 204; }
+
+const std::string Meeting =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:phone-meeting\r\n"
+    "DTSTAMP:20260101T000000Z\r\nDTSTART:20260319T090000Z\r\nDTEND:20260319T100000Z\r\n"
+    "SUMMARY:Meeting\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+
 class ServerSync : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
