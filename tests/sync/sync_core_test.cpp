@@ -226,6 +226,7 @@ class MemoryCollection : public CalendarCollection {
     RemoteChanges changes;
     if (StaleListing && !token.empty()) {
       changes.Unchanged = true;
+      changes.Token = token;
       return changes;
     }
     changes.Token = "t";
@@ -338,6 +339,23 @@ TEST(SyncRace, AnEventDeletedWhileItsEditWasSentIsSentAgain) {
   EXPECT_EQ(NoteOfEvent(ReadCalendarEvent(server.Item(href)->CalendarData), std::nullopt),
             "Dentist 9:30");
   EXPECT_EQ(report.Waiting, 0);
+  EXPECT_EQ(report.Unsent, "");
+
+  // Another client that writes the day before each of this sync's tries: the day is not
+  // sent, and the sync says so, naming it; neither text is lost.
+  int writes = 0;
+  std::function<void(MemoryCollection&)> again = [&](MemoryCollection& collection) {
+    collection.Store(href, NoteEventText(20260317, "Doctor " + std::to_string(++writes), 1700000000));
+    collection.Meanwhile = again;
+  };
+  server.Meanwhile = again;
+  folder.Write("Aq2026.dat", "[1703]\r\n\tDentist 10:00\r\n");
+  const SyncReport busy = RunSync(server, folder.Dir(), 1700000000);
+  EXPECT_NE(busy.Unsent.find("17 March 2026 (changed on the server again"), std::string::npos)
+      << busy.Unsent;
+  EXPECT_NE(folder.Read("Aq2026.dat").find("Dentist 10:00"), std::string::npos);
+  EXPECT_NE(folder.Read("Aq2026.dat").find("Doctor"), std::string::npos);
+  EXPECT_GT(CountWaitingChanges(folder.Dir()), 0);
   ExeDir.clear();
 }
 
