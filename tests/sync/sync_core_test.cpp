@@ -197,8 +197,9 @@ TEST(CalendarData, OnlyWholeSingleDaysCanBeNotes) {
   EXPECT_EQ(NoteEventGeneration("/cal/" + NoteEventFileName(20260317, 2)), 2);
   EXPECT_EQ(NoteEventGeneration("/cal/" + NoteEventFileName(20260317)), 1);
   EXPECT_EQ(NoteEventGeneration("/cal/lunch.ics"), 1);
-  for (const char* uid : {"almaquin-note-20260317-1@almaquin", "almaquin-note-20260317-02@almaquin",
-                          "almaquin-note-20260317-100@almaquin", "almaquin-note-20260317-@almaquin"})
+  for (const char* uid :
+       {"almaquin-note-20260317-1@almaquin", "almaquin-note-20260317-02@almaquin",
+        "almaquin-note-20260317-100@almaquin", "almaquin-note-20260317-@almaquin"})
     EXPECT_FALSE(DayOfNoteEventUid(uid)) << uid;
 }
 
@@ -345,7 +346,8 @@ TEST(SyncRace, AnEventDeletedWhileItsEditWasSentIsSentAgain) {
   // sent, and the sync says so, naming it; neither text is lost.
   int writes = 0;
   std::function<void(MemoryCollection&)> again = [&](MemoryCollection& collection) {
-    collection.Store(href, NoteEventText(20260317, "Doctor " + std::to_string(++writes), 1700000000));
+    collection.Store(href,
+                     NoteEventText(20260317, "Doctor " + std::to_string(++writes), 1700000000));
     collection.Meanwhile = again;
   };
   server.Meanwhile = again;
