@@ -379,6 +379,9 @@ TEST(SyncRace, AServerChangeThatCannotBeWrittenWaitsForTheFile) {
     ADD_FAILURE() << "a file that cannot be written is an error";
   } catch (const FileError& error) {
     EXPECT_NE(std::string(error.what()).find("Aq2026.dat"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("the server's change waits for the next sync"),
+              std::string::npos)
+        << "no word of the window's save: " << error.what();
   }
   EXPECT_EQ(folder.Read("Aq2026.dat"), "[1703]\r\n\tDentist\r\n");
   EXPECT_EQ(NoteOfEvent(ReadCalendarEvent(server.Item(href)->CalendarData), std::nullopt), "Doctor")
