@@ -25,13 +25,9 @@ int TransferTimeoutMs() {
 // Redirects followed while looking for the calendars (/.well-known/caldav).
 constexpr int MaxRedirects = 5;
 
-std::string Std(const QString& text) {
-  return text.toStdString();
-}
+std::string Std(const QString& text) { return text.toStdString(); }
 
-QString Host(const QUrl& url) {
-  return url.host().isEmpty() ? url.toString() : url.host();
-}
+QString Host(const QUrl& url) { return url.host().isEmpty() ? url.toString() : url.host(); }
 
 // Scheme, host and port: where a password may go is decided by all three.
 QString Origin(const QUrl& url) {
@@ -94,13 +90,9 @@ CalDavClient::CalDavClient(ServerAccount account)
 
 CalDavClient::~CalDavClient() = default;
 
-void CalDavClient::SetCollection(const QUrl& collection) {
-  collection_ = AsFolder(collection);
-}
+void CalDavClient::SetCollection(const QUrl& collection) { collection_ = AsFolder(collection); }
 
-std::string CalDavClient::Address() const {
-  return Std(collection_.toString());
-}
+std::string CalDavClient::Address() const { return Std(collection_.toString()); }
 
 QUrl CalDavClient::Resolved(const QString& href) const {
   return collection_.resolved(QUrl(href, QUrl::TolerantMode));
@@ -123,9 +115,10 @@ HttpAnswer CalDavClient::Request(const QByteArray& verb, const QUrl& url, const 
   request.setRawHeader("Accept-Encoding", "identity");
   // Sent with the first request: a server that asks first costs a round trip each time.
   if (!account_.User.isEmpty() || !account_.Password.isEmpty())
-    request.setRawHeader(
-        "Authorization",
-        "Basic " + (account_.User + QLatin1Char(':') + account_.Password).toUtf8().toBase64());
+    request.setRawHeader("Authorization",
+                         "Basic " + (account_.User + QLatin1Char(':') + account_.Password)
+                                        .toUtf8()
+                                        .toBase64());
   if (!body.isEmpty() && !request.hasRawHeader("Content-Type"))
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/xml; charset=utf-8"));
@@ -143,10 +136,11 @@ HttpAnswer CalDavClient::Request(const QByteArray& verb, const QUrl& url, const 
                        reply->abort();
                      }
                    });
-  QObject::connect(reply, &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError>& errors) {
-    // Never ignored: the reply fails with them.
-    if (!errors.isEmpty()) certificateProblem = errors.first().errorString();
-  });
+  QObject::connect(reply, &QNetworkReply::sslErrors, &loop,
+                   [&](const QList<QSslError>& errors) {
+                     // Never ignored: the reply fails with them.
+                     if (!errors.isEmpty()) certificateProblem = errors.first().errorString();
+                   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) loop.exec();
   // Deleted when control is back in an event loop; read until then.
@@ -327,9 +321,9 @@ std::vector<CalendarChoice> CalDavClient::FindCalendars(QUrl* home) {
       homes << response.HomeSetHrefs;
   }
   if (homes.isEmpty())
-    throw SyncError(
-        SyncError::Kind::Server,
-        Std(QStringLiteral("%1 names no calendars for this user.").arg(account_.Url.toString())));
+    throw SyncError(SyncError::Kind::Server,
+                    Std(QStringLiteral("%1 names no calendars for this user.")
+                            .arg(account_.Url.toString())));
   const QUrl homeUrl = AsFolder(start.resolved(QUrl(homes.first())));
   if (home != nullptr) *home = homeUrl;
   const HttpAnswer list = Propfind(homeUrl, 1, body);

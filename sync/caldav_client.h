@@ -34,6 +34,7 @@ struct HttpAnswer {
   QByteArray Header(const QByteArray& name) const;
 };
 
+
 class CalDavClient : public CalendarCollection {
  public:
   // Throws SyncError (Refused) for an address that plain http may not reach.

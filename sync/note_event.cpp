@@ -24,9 +24,7 @@ struct ComponentFree {
 };
 using Component = std::unique_ptr<icalcomponent, ComponentFree>;
 
-std::string DateText(DayKey day) {
-  return std::to_string(day);
-}
+std::string DateText(DayKey day) { return std::to_string(day); }
 
 // libical refuses to build DATE values after the year 3000 from their fields, but reads
 // them from their text.
@@ -56,8 +54,8 @@ std::string FirstLine(const std::string& text, std::size_t* lineEnd = nullptr) {
     if (first < end) {
       if (lineEnd != nullptr) *lineEnd = end;
       std::size_t last = end;
-      while (last > first &&
-             (text[last - 1] == ' ' || text[last - 1] == '\t' || text[last - 1] == '\r'))
+      while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t' ||
+                              text[last - 1] == '\r'))
         --last;
       return text.substr(first, last - first);
     }
@@ -256,8 +254,9 @@ std::string NoteEventText(DayKey day, const std::string& note, std::time_t stamp
   icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(ProductId));
   icalcomponent* vevent = icalcomponent_new_vevent();
   icalcomponent_add_property(vevent, icalproperty_new_uid(NoteEventUid(day, generation).c_str()));
-  icalcomponent_add_property(vevent, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
-                                         stamp, 0, icaltimezone_get_utc_timezone())));
+  icalcomponent_add_property(
+      vevent, icalproperty_new_dtstamp(
+                  icaltime_from_timet_with_zone(stamp, 0, icaltimezone_get_utc_timezone())));
   icalcomponent_add_property(vevent, DateProperty("DTSTART", DateText(day)));
   // 31 December 9999 has no next day that the calendar can name; without DTEND an
   // all-day event lasts its one day.

@@ -19,9 +19,7 @@ namespace {
 
 const QString NewCalendarName = QStringLiteral("Almaquin notes");
 
-QString Text(const std::string& bytes) {
-  return QString::fromUtf8(bytes);
-}
+QString Text(const std::string& bytes) { return QString::fromUtf8(bytes); }
 
 void RecordEnd(const std::string& folder, std::time_t now, const QString& message) {
   try {
@@ -87,11 +85,10 @@ SyncOutcome SyncOnce(const QString& password, std::time_t now) {
     const SyncSettings settings = ReadSyncSettings(folder);
     url = NormalisedUrl(settings.Url);
     if (url.empty()) {
-      outcome.Message =
-          QStringLiteral(
-              "No server is set up: see Tools > Synchronise Notes, or write Url=, User= and "
-              "Enabled=1 into %1.")
-              .arg(Text(folder + SyncSettingsFileName));
+      outcome.Message = QStringLiteral(
+          "No server is set up: see Tools > Synchronise Notes, or write Url=, User= and "
+          "Enabled=1 into %1.")
+                            .arg(Text(folder + SyncSettingsFileName));
       return outcome;
     }
     if (!settings.Enabled) {

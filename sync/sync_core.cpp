@@ -244,18 +244,17 @@ class SyncRun {
       for (const RemoteItem& item : changes.Items) {
         listed[item.Href] = item.ETag;
         const auto day = hrefDays.find(item.Href);
-        const bool known = day != hrefDays.end()
-                               ? !item.ETag.empty() && state_.Days[day->second].ETag == item.ETag
-                               : state_.Others.contains(item.Href) && !item.ETag.empty() &&
-                                     state_.Others[item.Href] == item.ETag;
+        const bool known =
+            day != hrefDays.end() ? !item.ETag.empty() && state_.Days[day->second].ETag == item.ETag
+                                  : state_.Others.contains(item.Href) &&
+                                        !item.ETag.empty() && state_.Others[item.Href] == item.ETag;
         if (!known) fetch.push_back(item.Href);
       }
       for (const std::string& href : changes.Removed) removed(href);
       if (changes.Complete) {
         for (const auto& [href, day] : hrefDays)
           if (!listed.contains(href)) removed(href);
-        std::erase_if(state_.Others,
-                      [&](const auto& other) { return !listed.contains(other.first); });
+        std::erase_if(state_.Others, [&](const auto& other) { return !listed.contains(other.first); });
       }
     }
     std::sort(fetch.begin(), fetch.end());

@@ -45,8 +45,8 @@ struct RemoteItem {
 };
 
 struct RemoteChanges {
-  bool Complete = false;             // Items is the whole collection, not changes since the token
-  bool Unchanged = false;            // nothing changed since the state's token or ctag
+  bool Complete = false;   // Items is the whole collection, not changes since the token
+  bool Unchanged = false;  // nothing changed since the state's token or ctag
   std::vector<RemoteItem> Items;     // changed items (or all of them)
   std::vector<std::string> Removed;  // hrefs removed since the token
   std::string Token, CTag;           // to keep for the next sync
@@ -57,9 +57,9 @@ struct RemoteData {
 };
 
 enum class WriteOutcome {
-  Done,      // written; ETag is the new one when the server said it
-  Conflict,  // 412: the item is not what the condition named
-  Missing,   // 404 on a delete: already gone
+  Done,        // written; ETag is the new one when the server said it
+  Conflict,    // 412: the item is not what the condition named
+  Missing,     // 404 on a delete: already gone
 };
 
 struct WriteResult {

@@ -25,9 +25,7 @@ bool Storable(const std::string& value) {
   return true;
 }
 
-std::string Clean(const std::string& value) {
-  return Storable(value) ? value : std::string();
-}
+std::string Clean(const std::string& value) { return Storable(value) ? value : std::string(); }
 
 std::vector<std::string> Fields(const std::string& text) {
   std::vector<std::string> fields;
@@ -75,9 +73,7 @@ std::uint64_t NoteHash(const std::string& note) {
   return Fnv1a64(Utf8OfBytes(note));
 }
 
-DayKey DayKeyOf(int year, int month, int day) {
-  return year * 10000 + month * 100 + day;
-}
+DayKey DayKeyOf(int year, int month, int day) { return year * 10000 + month * 100 + day; }
 
 bool DateOfDayKey(DayKey key, int& year, int& month, int& day) {
   year = key / 10000;
@@ -138,12 +134,12 @@ void WriteSyncState(const std::string& folder, const SyncState& state) {
   std::string result = state.LastResult;
   for (char& c : result)
     if (c == '\t' || c == '\r' || c == '\n' || c == '\0') c = ' ';
-  content +=
-      "LastSync=" + std::to_string(static_cast<long long>(state.LastSync)) + "\t" + result + "\r\n";
+  content += "LastSync=" + std::to_string(static_cast<long long>(state.LastSync)) + "\t" +
+             result + "\r\n";
   for (const auto& [key, record] : state.Days) {
     if (!Storable(record.Href) || record.Href.empty()) continue;
-    content += "Day=" + std::to_string(key) + "\t" + Hex(record.Hash) + "\t" + Clean(record.ETag) +
-               "\t" + record.Href + "\r\n";
+    content += "Day=" + std::to_string(key) + "\t" + Hex(record.Hash) + "\t" +
+               Clean(record.ETag) + "\t" + record.Href + "\r\n";
   }
   for (const auto& [href, etag] : state.Others) {
     if (!Storable(href) || href.empty()) continue;
