@@ -14,7 +14,7 @@ RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev l
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils imagemagick
                desktop-file-utils python3-icalendar appstream lintian dpkg-dev file
                pulseaudio pulseaudio-utils dbus dunst xdotool khal calcurse
-               at-spi2-core python3-pyatspi radicale openssl libglib2.0-bin
+               at-spi2-core python3-pyatspi radicale xandikos openssl libglib2.0-bin
                fusefat dosfstools)
 # What making the Debian package needs besides (the dependency scan, the archive).
 PACKAGE_PACKAGES=(dpkg-dev file)

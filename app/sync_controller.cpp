@@ -172,5 +172,8 @@ void SyncController::Finished(const SyncOutcome& outcome) {
     if (outcome.Offline && waiting > 0)
       status_ = QStringLiteral("Offline: %1 change%2 waiting").arg(waiting).arg(waiting == 1 ? "" : "s");
     emit StatusChanged(status_);
+    // A sync that could not send some days may have taken in others.
+    if (outcome.Report.Received > 0 || !outcome.Report.Conflicts.empty())
+      emit NotesReceived(outcome.Report.Conflicts);
   }
 }

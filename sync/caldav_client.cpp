@@ -4,19 +4,62 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslError>
+#include <cstdlib>
 
 #include "dav_xml.h"
 
 namespace {
 
-// A server that neither answers nor fails within this time is taken as unreachable.
-constexpr int TransferTimeoutMs = 30000;
+// A server that neither answers nor fails within this time is taken as unreachable;
+// ALMAQUIN_SYNC_TIMEOUT (seconds) sets another, for a slow server or link.
+constexpr int DefaultTransferTimeoutMs = 30000;
+
+int TransferTimeoutMs() {
+  const char* seconds = std::getenv("ALMAQUIN_SYNC_TIMEOUT");
+  if (seconds == nullptr) return DefaultTransferTimeoutMs;
+  char* end = nullptr;
+  const long value = std::strtol(seconds, &end, 10);
+  if (end == seconds || *end != '\0' || value < 1 || value > 3600) return DefaultTransferTimeoutMs;
+  return static_cast<int>(value * 1000);
+}
 // Redirects followed while looking for the calendars (/.well-known/caldav).
 constexpr int MaxRedirects = 5;
 
 std::string Std(const QString& text) { return text.toStdString(); }
 
 QString Host(const QUrl& url) { return url.host().isEmpty() ? url.toString() : url.host(); }
+
+// Scheme, host and port: where a password may go is decided by all three.
+QString Origin(const QUrl& url) {
+  const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+  return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':') +
+         QString::number(port);
+}
+
+// The host as the user wrote it, with its port when it has one: two servers of one host
+// differ by their ports.
+QString HostAndPort(const QUrl& url) {
+  return url.port() == -1 ? Host(url) : Host(url) + QLatin1Char(':') + QString::number(url.port());
+}
+
+QString ContentType(const HttpAnswer& answer) {
+  const QByteArray type = answer.Header("Content-Type");
+  return type.isEmpty() ? QStringLiteral("no content type") : QString::fromLatin1(type).trimmed();
+}
+
+// A web page where a calendar server's answer was due: a login page, a proxy's error.
+bool IsWebPage(const HttpAnswer& answer) {
+  if (answer.Header("Content-Type").toLower().contains("html")) return true;
+  const QByteArray start = answer.Body.left(512).trimmed().toLower();
+  return start.startsWith("<!doctype html") || start.startsWith("<html");
+}
+
+bool IsXml(const HttpAnswer& answer) {
+  const QByteArray type = answer.Header("Content-Type").toLower();
+  const qsizetype end = type.indexOf(';');
+  const QByteArray mime = (end < 0 ? type : type.left(end)).trimmed();
+  return mime == "application/xml" || mime == "text/xml" || mime.endsWith("+xml");
+}
 
 // The address as a folder, so that relative names resolve inside it.
 QUrl AsFolder(QUrl url) {
@@ -59,11 +102,17 @@ HttpAnswer CalDavClient::Request(const QByteArray& verb, const QUrl& url, const 
                                  const QList<std::pair<QByteArray, QByteArray>>& headers) {
   const QString problem = PlainHttpProblem(url, account_.PlainHttpHost);
   if (!problem.isEmpty()) throw SyncError(SyncError::Kind::Refused, Std(problem));
+  // The user name and password go to the server Url= names and nowhere else: what that
+  // server names on another one (an address in its answers, a redirect) is not followed.
+  if (Origin(url) != Origin(account_.Url)) ElsewhereRefused(account_.Url, url);
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
-  request.setTransferTimeout(TransferTimeoutMs);
+  request.setTransferTimeout(TransferTimeoutMs());
   request.setRawHeader("User-Agent", "Almaquin/1.20");
+  // Uncompressed, so that an answer cut off is told by its length: Qt's decompression
+  // takes a cut stream as a whole one.
+  request.setRawHeader("Accept-Encoding", "identity");
   // Sent with the first request: a server that asks first costs a round trip each time.
   if (!account_.User.isEmpty() || !account_.Password.isEmpty())
     request.setRawHeader("Authorization",
@@ -104,6 +153,14 @@ HttpAnswer CalDavClient::Request(const QByteArray& verb, const QUrl& url, const 
                             .arg(Host(url))
                             .arg(MaxAnswerBytes >> 20)));
   const QNetworkReply::NetworkError error = reply->error();
+  if (certificateProblem.isEmpty() && error == QNetworkReply::SslHandshakeFailedError &&
+      AnswersPlainHttp(url))
+    throw SyncError(SyncError::Kind::Refused,
+                    Std(QStringLiteral("%1 answers plain http, not https: nothing was sent to "
+                                       "it. If that server is meant, write its address with "
+                                       "http:// (sent unencrypted, so taken only for this "
+                                       "computer's own address or a server you allow).")
+                            .arg(HostAndPort(url))));
   if (!certificateProblem.isEmpty() || error == QNetworkReply::SslHandshakeFailedError)
     throw SyncError(SyncError::Kind::Refused,
                     Std(QStringLiteral("The certificate of %1 is not trusted by this system (%2): "
@@ -112,11 +169,23 @@ HttpAnswer CalDavClient::Request(const QByteArray& verb, const QUrl& url, const 
                                                                          : certificateProblem)));
   HttpAnswer answer;
   answer.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (error == QNetworkReply::OperationCanceledError)
+    throw SyncError(SyncError::Kind::Offline,
+                    Std(QStringLiteral("Offline: %1 did not answer within %2 s.")
+                            .arg(Host(url))
+                            .arg(TransferTimeoutMs() / 1000)));
   if (answer.Status == 0) {
     throw SyncError(SyncError::Kind::Offline,
                     Std(QStringLiteral("Offline: %1 cannot be reached (%2).")
                             .arg(Host(url), reply->errorString())));
   }
+  // Codes below 200 are faults of the connection (the HTTP ones come after): an answer
+  // cut off in the middle is no answer, whatever its status line said.
+  if (error != QNetworkReply::NoError && error < 200)
+    throw SyncError(SyncError::Kind::Offline,
+                    Std(QStringLiteral("Offline: the connection to %1 broke off during its "
+                                       "answer (%2); nothing of it was taken.")
+                            .arg(Host(url), reply->errorString())));
   answer.Body = reply->readAll();
   if (answer.Body.size() > MaxAnswerBytes)
     throw SyncError(SyncError::Kind::Server,
@@ -126,6 +195,19 @@ HttpAnswer CalDavClient::Request(const QByteArray& verb, const QUrl& url, const 
                             .arg(MaxAnswerBytes >> 20)));
   for (const QNetworkReply::RawHeaderPair& header : reply->rawHeaderPairs())
     answer.Headers.emplaceBack(header.first, header.second);
+  // Qt takes a connection closed before the promised length as the end of the answer.
+  const QByteArray length = answer.Header("Content-Length").trimmed();
+  const QByteArray encoding = answer.Header("Content-Encoding").trimmed().toLower();
+  bool lengthGiven = false;
+  const qint64 promised = length.toLongLong(&lengthGiven);
+  if (lengthGiven && (encoding.isEmpty() || encoding == "identity") &&
+      answer.Body.size() < promised)
+    throw SyncError(SyncError::Kind::Offline,
+                    Std(QStringLiteral("Offline: the connection to %1 broke off during its "
+                                       "answer (%2 of %3 bytes); nothing of it was taken.")
+                            .arg(Host(url))
+                            .arg(answer.Body.size())
+                            .arg(promised)));
   if (answer.Status == 401)
     throw SyncError(SyncError::Kind::Refused,
                     Std(QStringLiteral("%1 refused the user name or password.").arg(Host(url))));
@@ -136,16 +218,52 @@ HttpAnswer CalDavClient::Request(const QByteArray& verb, const QUrl& url, const 
   return answer;
 }
 
+bool CalDavClient::AnswersPlainHttp(const QUrl& url) {
+  QUrl plain = url;
+  plain.setPort(url.port(443));
+  plain.setScheme(QStringLiteral("http"));
+  plain.setPath(QStringLiteral("/"));
+  plain.setQuery(QString());
+  // Nothing of the user's goes with it: no password, no path.
+  QNetworkRequest request(plain);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::ManualRedirectPolicy);
+  request.setTransferTimeout(TransferTimeoutMs());
+  QNetworkReply* reply = network_->head(request);
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  if (!reply->isFinished()) loop.exec();
+  reply->deleteLater();
+  return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 0;
+}
+
+void CalDavClient::ElsewhereRefused(const QUrl& from, const QUrl& to) {
+  throw SyncError(SyncError::Kind::Refused,
+                  Std(QStringLiteral("%1 sends the calendar to another server, %2: the user "
+                                     "name and password go only to %1, so nothing was sent "
+                                     "there. If %2 is your calendar server, write its address "
+                                     "in Tools > Synchronise Notes.")
+                          .arg(HostAndPort(from), HostAndPort(to))));
+}
+
 void CalDavClient::Unexpected(const QByteArray& verb, const QUrl& url, const HttpAnswer& answer) {
   if (answer.Status == 404 || answer.Status == 410)
     throw SyncError(SyncError::Kind::Missing,
                     Std(QStringLiteral("%1 has no calendar at %2 (it may have been deleted).")
                             .arg(Host(url), url.path())));
   throw SyncError(SyncError::Kind::Server,
-                  Std(QStringLiteral("%1 answered %2 to %3 %4: not what a calendar server says.")
+                  Std(QStringLiteral("%1 answered %2 (%3) to %4 %5: not what a calendar server "
+                                     "says.")
                           .arg(Host(url))
                           .arg(answer.Status)
-                          .arg(QString::fromLatin1(verb), url.path())));
+                          .arg(ContentType(answer), QString::fromLatin1(verb), url.path())));
+}
+
+MultiStatus CalDavClient::MultiStatusOf(const QByteArray& verb, const QUrl& url,
+                                        const HttpAnswer& answer) {
+  // An error page of a proxy can come with any status; only XML is read as the server's.
+  if (answer.Status != 207 || !IsXml(answer)) Unexpected(verb, url, answer);
+  return ReadMultiStatus(answer.Body);
 }
 
 HttpAnswer CalDavClient::Propfind(const QUrl& url, int depth, const QByteArray& body) {
@@ -160,7 +278,7 @@ std::vector<CalendarChoice> CalDavClient::FindCalendars(QUrl* home) {
   QUrl start = AsFolder(account_.Url);
   HttpAnswer answer = Propfind(start, 0, body);
   // Not a DAV resource: the host's well-known address leads to it (RFC 6764).
-  if (answer.Status != 207) {
+  if (answer.Status != 207 || !IsXml(answer)) {
     QUrl known = start;
     known.setPath(QStringLiteral("/.well-known/caldav"));
     known.setQuery(QString());
@@ -172,16 +290,19 @@ std::vector<CalendarChoice> CalDavClient::FindCalendars(QUrl* home) {
         throw SyncError(SyncError::Kind::Refused,
                         Std(QStringLiteral("%1 sends the calendar to an unencrypted address.")
                                 .arg(Host(known))));
+      if (Origin(next) != Origin(account_.Url)) ElsewhereRefused(known, next);
       known = next;
     }
-    if (answer.Status != 207)
+    if (answer.Status != 207 || !IsXml(answer))
       throw SyncError(SyncError::Kind::Server,
-                      Std(QStringLiteral("%1 is not a calendar (CalDAV) server: it answered %2.")
+                      Std(QStringLiteral("%1 is not a calendar (CalDAV) server: it answered %2 "
+                                         "(%3).")
                               .arg(account_.Url.toString())
-                              .arg(answer.Status)));
+                              .arg(answer.Status)
+                              .arg(ContentType(answer))));
     start = known;
   }
-  const MultiStatus self = ReadMultiStatus(answer.Body);
+  const MultiStatus self = MultiStatusOf("PROPFIND", start, answer);
   collection_ = AsFolder(start);
   for (const DavResponse& response : self.Responses) {
     if (response.IsCalendar) return {{start, response.DisplayName}};
@@ -195,8 +316,8 @@ std::vector<CalendarChoice> CalDavClient::FindCalendars(QUrl* home) {
     const QUrl principal = start.resolved(QUrl(principals.first()));
     const HttpAnswer principalAnswer =
         Propfind(principal, 0, PropfindBody({}, {QStringLiteral("calendar-home-set")}));
-    if (principalAnswer.Status != 207) Unexpected("PROPFIND", principal, principalAnswer);
-    for (const DavResponse& response : ReadMultiStatus(principalAnswer.Body).Responses)
+    for (const DavResponse& response :
+         MultiStatusOf("PROPFIND", principal, principalAnswer).Responses)
       homes << response.HomeSetHrefs;
   }
   if (homes.isEmpty())
@@ -206,9 +327,8 @@ std::vector<CalendarChoice> CalDavClient::FindCalendars(QUrl* home) {
   const QUrl homeUrl = AsFolder(start.resolved(QUrl(homes.first())));
   if (home != nullptr) *home = homeUrl;
   const HttpAnswer list = Propfind(homeUrl, 1, body);
-  if (list.Status != 207) Unexpected("PROPFIND", homeUrl, list);
   std::vector<CalendarChoice> calendars;
-  for (const DavResponse& response : ReadMultiStatus(list.Body).Responses) {
+  for (const DavResponse& response : MultiStatusOf("PROPFIND", homeUrl, list).Responses) {
     if (!response.IsCalendar || (response.HasComponentSet && !response.TakesEvents)) continue;
     const QUrl url = AsFolder(homeUrl.resolved(QUrl(response.Href)));
     if (SameResource(url, homeUrl)) continue;
@@ -227,18 +347,16 @@ QUrl CalDavClient::MakeCalendar(const QUrl& home, const QString& displayName) {
 RemoteChanges CalDavClient::ListByCTag(const std::string& ctag) {
   const HttpAnswer self =
       Propfind(collection_, 0, PropfindBody({}, {}, {QStringLiteral("getctag")}));
-  if (self.Status != 207) Unexpected("PROPFIND", collection_, self);
   RemoteChanges changes;
-  for (const DavResponse& response : ReadMultiStatus(self.Body).Responses)
+  for (const DavResponse& response : MultiStatusOf("PROPFIND", collection_, self).Responses)
     if (!response.CTag.isEmpty()) changes.CTag = Std(response.CTag);
   if (!changes.CTag.empty() && changes.CTag == ctag) {
     changes.Unchanged = true;
     return changes;
   }
   const HttpAnswer list = Propfind(collection_, 1, PropfindBody({QStringLiteral("getetag")}, {}));
-  if (list.Status != 207) Unexpected("PROPFIND", collection_, list);
   changes.Complete = true;
-  for (const DavResponse& response : ReadMultiStatus(list.Body).Responses) {
+  for (const DavResponse& response : MultiStatusOf("PROPFIND", collection_, list).Responses) {
     const QUrl url = Resolved(response.Href);
     if (SameResource(url, collection_) || response.IsCollection) continue;
     changes.Items.push_back({Std(url.path()), Std(response.ETag)});
@@ -259,7 +377,7 @@ RemoteChanges CalDavClient::ChangesSince(const std::string& token, const std::st
   }
   if (answer.Status == 404 || answer.Status == 410) Unexpected("REPORT", collection_, answer);
   if (answer.Status != 207) return ListByCTag(ctag);
-  const MultiStatus status = ReadMultiStatus(answer.Body);
+  const MultiStatus status = MultiStatusOf("REPORT", collection_, answer);
   RemoteChanges changes;
   changes.Complete = complete;
   changes.Token = Std(status.SyncToken);
@@ -279,11 +397,9 @@ std::vector<RemoteData> CalDavClient::Fetch(const std::vector<std::string>& href
   if (hrefs.empty()) return {};
   QStringList paths;
   for (const std::string& href : hrefs) paths << QString::fromStdString(href);
-  const HttpAnswer answer =
-      Request("REPORT", collection_, MultigetBody(paths), {{"Depth", "1"}});
-  if (answer.Status != 207) Unexpected("REPORT", collection_, answer);
+  const HttpAnswer answer = Request("REPORT", collection_, MultigetBody(paths), {{"Depth", "1"}});
   std::vector<RemoteData> items;
-  for (const DavResponse& response : ReadMultiStatus(answer.Body).Responses) {
+  for (const DavResponse& response : MultiStatusOf("REPORT", collection_, answer).Responses) {
     if (response.Status == 404 || response.CalendarData.isEmpty()) continue;
     items.push_back({Std(Resolved(response.Href).path()), Std(response.ETag),
                      response.CalendarData.toStdString()});
@@ -306,8 +422,13 @@ WriteResult CalDavClient::Put(const std::string& href, const std::string& data,
     headers.emplaceBack("If-Match", QByteArray::fromStdString(ifMatch));
   const HttpAnswer answer = Request("PUT", url, QByteArray::fromStdString(data), headers);
   if (answer.Status == 412) return {WriteOutcome::Conflict, {}};
-  if (answer.Status < 200 || answer.Status > 299) Unexpected("PUT", url, answer);
-  return {WriteOutcome::Done, answer.Header("ETag").toStdString()};
+  // Only a calendar server's own yes counts: a 200 with a web page (a login page, a
+  // proxy's) wrote nothing.
+  const QByteArray etag = answer.Header("ETag");
+  if (answer.Status != 201 && answer.Status != 204 &&
+      !(answer.Status == 200 && !etag.isEmpty() && !IsWebPage(answer)))
+    Unexpected("PUT", url, answer);
+  return {WriteOutcome::Done, etag.toStdString()};
 }
 
 WriteResult CalDavClient::Delete(const std::string& href, const std::string& ifMatch) {
@@ -317,6 +438,7 @@ WriteResult CalDavClient::Delete(const std::string& href, const std::string& ifM
   const HttpAnswer answer = Request("DELETE", url, {}, headers);
   if (answer.Status == 412) return {WriteOutcome::Conflict, {}};
   if (answer.Status == 404 || answer.Status == 410) return {WriteOutcome::Missing, {}};
-  if (answer.Status < 200 || answer.Status > 299) Unexpected("DELETE", url, answer);
+  if (answer.Status != 204 && !(answer.Status == 200 && !IsWebPage(answer)))
+    Unexpected("DELETE", url, answer);
   return {WriteOutcome::Done, {}};
 }

@@ -5,7 +5,8 @@
 // Safe by default: an address without a scheme is https; a certificate the system does
 // not trust is refused with the server's name; plain http is refused except for a
 // loopback address or the one host the user allowed; every answer is size-limited; a
-// redirect never goes from https to http.
+// redirect never goes from https to http; the password goes only to the scheme, host and
+// port of the account's address.
 #pragma once
 
 #include <QByteArray>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "dav_xml.h"
 #include "plain_http.h"
 #include "sync_back_end.h"
 #include "sync_core.h"
@@ -70,6 +72,12 @@ class CalDavClient : public CalendarCollection {
   RemoteChanges ListByCTag(const std::string& ctag);
   QUrl Resolved(const QString& href) const;
   [[noreturn]] void Unexpected(const QByteArray& verb, const QUrl& url, const HttpAnswer& answer);
+  [[noreturn]] static void ElsewhereRefused(const QUrl& from, const QUrl& to);
+  // The multistatus of a 207 answer in XML; anything else is Unexpected.
+  MultiStatus MultiStatusOf(const QByteArray& verb, const QUrl& url, const HttpAnswer& answer);
+  // Whether the host and port of an https address that failed its handshake answer
+  // plain http instead.
+  bool AnswersPlainHttp(const QUrl& url);
 
   ServerAccount account_;
   QUrl collection_;

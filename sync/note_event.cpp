@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "byte_text.h"
 #include "day_index.h"
@@ -171,23 +172,62 @@ std::string TextOf(icalcomponent* event, icalproperty_kind kind) {
 
 }  // namespace
 
-std::string NoteEventUid(DayKey day) { return UidPrefix + DateText(day) + UidSuffix; }
+namespace {
 
-std::string NoteEventFileName(DayKey day) {
-  return std::string(UidPrefix) + DateText(day) + ".ics";
+// Generations stop somewhere: a day whose events keep being changed into other kinds
+// by another client is not chased for ever.
+constexpr int MaxGeneration = 99;
+
+std::string GenerationText(int generation) {
+  return generation <= 1 ? std::string() : "-" + std::to_string(generation);
 }
 
-std::optional<DayKey> DayOfNoteEventUid(const std::string& uid) {
-  const std::string prefix = UidPrefix, suffix = UidSuffix;
-  if (uid.size() != prefix.size() + 8 + suffix.size() || !uid.starts_with(prefix) ||
-      !uid.ends_with(suffix))
-    return std::nullopt;
-  const std::string date = uid.substr(prefix.size(), 8);
+// "yyyymmdd" or "yyyymmdd-n" at the start of `text`, the rest left in `rest`.
+std::optional<std::pair<DayKey, int>> DayAndGeneration(std::string_view text,
+                                                       std::string_view rest) {
+  if (text.size() < 8 + rest.size() || !text.ends_with(rest)) return std::nullopt;
+  text.remove_suffix(rest.size());
+  const std::string date(text.substr(0, 8));
   if (date.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  int generation = 1;
+  if (text.size() > 8) {
+    const std::string number(text.substr(9));
+    if (text[8] != '-' || number.empty() || number.size() > 2 || number[0] == '0' ||
+        number.find_first_not_of("0123456789") != std::string::npos)
+      return std::nullopt;
+    generation = std::atoi(number.c_str());
+    if (generation < 2 || generation > MaxGeneration) return std::nullopt;
+  }
   const DayKey key = std::atoi(date.c_str());
   int y = 0, m = 0, d = 0;
   if (!DateOfDayKey(key, y, m, d)) return std::nullopt;
-  return key;
+  return std::pair(key, generation);
+}
+
+}  // namespace
+
+std::string NoteEventUid(DayKey day, int generation) {
+  return UidPrefix + DateText(day) + GenerationText(generation) + UidSuffix;
+}
+
+std::string NoteEventFileName(DayKey day, int generation) {
+  return std::string(UidPrefix) + DateText(day) + GenerationText(generation) + ".ics";
+}
+
+std::optional<DayKey> DayOfNoteEventUid(const std::string& uid) {
+  if (!uid.starts_with(UidPrefix)) return std::nullopt;
+  const auto found =
+      DayAndGeneration(std::string_view(uid).substr(std::string_view(UidPrefix).size()), UidSuffix);
+  if (!found) return std::nullopt;
+  return found->first;
+}
+
+int NoteEventGeneration(const std::string& href) {
+  const std::string name = href.substr(href.find_last_of('/') + 1);
+  if (!name.starts_with(UidPrefix)) return 1;
+  const auto found =
+      DayAndGeneration(std::string_view(name).substr(std::string_view(UidPrefix).size()), ".ics");
+  return found ? found->second : 1;
 }
 
 std::string NoteOfEventText(const std::string& text) {
@@ -208,12 +248,12 @@ std::string NoteOfEventText(const std::string& text) {
   return TrimTrailingBlanks(note);
 }
 
-std::string NoteEventText(DayKey day, const std::string& note, std::time_t stamp) {
+std::string NoteEventText(DayKey day, const std::string& note, std::time_t stamp, int generation) {
   Component calendar(icalcomponent_new_vcalendar());
   icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
   icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(ProductId));
   icalcomponent* vevent = icalcomponent_new_vevent();
-  icalcomponent_add_property(vevent, icalproperty_new_uid(NoteEventUid(day).c_str()));
+  icalcomponent_add_property(vevent, icalproperty_new_uid(NoteEventUid(day, generation).c_str()));
   icalcomponent_add_property(
       vevent, icalproperty_new_dtstamp(
                   icaltime_from_timet_with_zone(stamp, 0, icaltimezone_get_utc_timezone())));

@@ -11,16 +11,22 @@
 #include "sync_state.h"
 
 // The event of a day carries a UID that depends only on the day, so every device
-// updates the one event of that day instead of adding its own.
-std::string NoteEventUid(DayKey day);
+// updates the one event of that day instead of adding its own. When another client made
+// that event into something that is no note (timed, longer, repeating), it is left to
+// that client, and the day's note goes on under the next generation (2, 3, ...): a UID
+// and file name of their own that every device picks alike.
+std::string NoteEventUid(DayKey day, int generation = 1);
 // Its file name inside the collection.
-std::string NoteEventFileName(DayKey day);
+std::string NoteEventFileName(DayKey day, int generation = 1);
 // The day a UID of NoteEventUid names; none for any other UID.
 std::optional<DayKey> DayOfNoteEventUid(const std::string& uid);
+// The generation of a note event's address (its file name); 1 for any other.
+int NoteEventGeneration(const std::string& href);
 
 // The calendar object of a day's note: one VEVENT, DTSTART;VALUE=DATE the day, DTEND the
 // next, TRANSP:TRANSPARENT, SUMMARY the first line with text, DESCRIPTION the whole note.
-std::string NoteEventText(DayKey day, const std::string& note, std::time_t stamp);
+std::string NoteEventText(DayKey day, const std::string& note, std::time_t stamp,
+                          int generation = 1);
 
 // What a server's calendar object says, as far as the notes care.
 struct CalendarEvent {

@@ -104,7 +104,8 @@ SyncOutcome SyncOnce(const QString& password, std::time_t now) {
     CalDavClient client(account);
     client.SetCollection(CollectionOf(client, folder, url));
     outcome.Report = RunSync(client, folder, now);
-    outcome.Ok = true;
+    outcome.Ok = outcome.Report.Unsent.empty();
+    outcome.Message = Text(outcome.Report.Unsent);
     return outcome;
   } catch (const SyncError& error) {
     outcome.Offline = error.kind() == SyncError::Kind::Offline;
@@ -127,7 +128,8 @@ SyncOutcome SyncOnce(const QString& password, std::time_t now) {
 }
 
 std::optional<QString> ReadPasswordFile(const std::string& path, QString& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Never blocks: a FIFO or a device is refused by the check below, not waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     why = QStringLiteral("Cannot open the password file \"%1\": %2")
               .arg(Text(path), Text(std::strerror(errno)));
@@ -200,16 +202,16 @@ std::optional<int> RunSyncCommandLine(int argc, char** argv) {
     }
   }
   const SyncOutcome outcome = SyncOnce(password, std::time(nullptr));
-  if (!outcome.Ok) {
-    std::cerr << "Almaquin: " << outcome.Message.toStdString() << std::endl;
-    return 1;
-  }
   const SyncReport& report = outcome.Report;
   if (!report.Conflicts.empty()) {
     std::cerr << "Almaquin: these days were changed here and on the server; their notes "
                  "hold both texts:";
     for (const DayKey day : report.Conflicts) std::cerr << ' ' << day;
     std::cerr << std::endl;
+  }
+  if (!outcome.Ok) {
+    std::cerr << "Almaquin: " << outcome.Message.toStdString() << std::endl;
+    return 1;
   }
   return 0;
 }

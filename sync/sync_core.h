@@ -92,6 +92,9 @@ struct SyncReport {
   int Sent = 0;                // events written or deleted on the server
   std::set<DayKey> Conflicts;  // days that now hold both texts
   int Waiting = 0;             // days changed here and not yet on the server
+  // Days this sync could not send after its rounds, with the reasons, ready to show:
+  // a failure of the sync although the rest was done. Empty: none.
+  std::string Unsent;
 };
 
 // The notes of every notes file of the folder (ExeDir) by day; files are only read.
@@ -100,7 +103,8 @@ std::map<DayKey, std::string> ReadAllNotes();
 
 // One sync of the notes of ExeDir with the collection, the state in `stateFolder`.
 // Throws SyncError or FileError with the reason; what was done before stays done and
-// recorded, the rest waits for the next sync. `stamp` is the DTSTAMP of events sent.
+// recorded, the rest waits for the next sync. Days that could not be sent are named in
+// the report's Unsent. `stamp` is the DTSTAMP of events sent.
 SyncReport RunSync(CalendarCollection& collection, const std::string& stateFolder,
                    std::time_t stamp);
 

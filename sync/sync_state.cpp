@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "byte_text.h"
 #include "day_index.h"
 #include "file_io.h"
 #include "fnv_hash.h"
@@ -69,7 +70,7 @@ std::string Value(const std::string& line, const char* key) {
 }  // namespace
 
 std::uint64_t NoteHash(const std::string& note) {
-  return Fnv1a64(note);
+  return Fnv1a64(Utf8OfBytes(note));
 }
 
 DayKey DayKeyOf(int year, int month, int day) { return year * 10000 + month * 100 + day; }
@@ -112,6 +113,10 @@ SyncState ReadSyncState(const std::string& folder) {
     } else if (line.starts_with("Other=")) {
       const std::vector<std::string> f = Fields(Value(line, "Other"));
       if (f.size() == 2 && !f[1].empty()) state.Others[f[1]] = f[0];
+    } else if (line.starts_with("Adopt=")) {
+      const std::vector<std::string> f = Fields(Value(line, "Adopt"));
+      if (f.size() != 3 || f[2].empty()) continue;
+      if (const std::optional<DayKey> key = ReadDayKey(f[0])) state.Adopting[f[2]] = {*key, f[1]};
     } else if (line.starts_with("Waiting=")) {
       if (const std::optional<DayKey> key = ReadDayKey(Value(line, "Waiting")))
         state.Waiting.insert(*key);
@@ -139,6 +144,11 @@ void WriteSyncState(const std::string& folder, const SyncState& state) {
   for (const auto& [href, etag] : state.Others) {
     if (!Storable(href) || href.empty()) continue;
     content += "Other=" + Clean(etag) + "\t" + href + "\r\n";
+  }
+  for (const auto& [href, adopted] : state.Adopting) {
+    if (!Storable(href) || href.empty()) continue;
+    content +=
+        "Adopt=" + std::to_string(adopted.Day) + "\t" + Clean(adopted.ETag) + "\t" + href + "\r\n";
   }
   for (const DayKey key : state.Waiting) content += "Waiting=" + std::to_string(key) + "\r\n";
   WriteFileReplacing(folder + SyncStateFileName, content);

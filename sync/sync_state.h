@@ -22,19 +22,29 @@ struct DayRecord {
   std::string Href;        // the event's address on the server (its path)
 };
 
+// A phone's all-day event whose text the day's note took in: deleted (with that ETag)
+// once the day's own event carries the text. Kept from before the first write, so that
+// a sync ended between the two finishes it the next time.
+struct AdoptedEvent {
+  DayKey Day = 0;
+  std::string ETag;
+};
+
 struct SyncState {
   std::string Collection;  // the collection these records belong to
   std::string FoundFrom;   // the Url= the collection was found from (no search next time)
   std::string Token;       // RFC 6578 sync token; empty: none yet
   std::string CTag;        // the collection's getctag, for servers without sync tokens
   std::map<DayKey, DayRecord> Days;
-  std::map<std::string, std::string> Others;  // href -> ETag of events that are no notes
-  std::set<DayKey> Waiting;                   // days saved here since the last sync
-  std::time_t LastSync = 0;                   // when the last sync ended; 0: never
-  std::string LastResult;                     // "" for success, else the reason
+  std::map<std::string, std::string> Others;     // href -> ETag of events that are no notes
+  std::map<std::string, AdoptedEvent> Adopting;  // href -> a phone's event to delete
+  std::set<DayKey> Waiting;                      // days saved here since the last sync
+  std::time_t LastSync = 0;                      // when the last sync ended; 0: never
+  std::string LastResult;                        // "" for success, else the reason
 };
 
-// 64-bit FNV-1a of the note's bytes; an empty note has the hash of no note.
+// 64-bit FNV-1a of the note as UTF-8 text (Utf8OfBytes), the form a server's text takes
+// here, whatever the notes file's encoding; an empty note has the hash of no note.
 std::uint64_t NoteHash(const std::string& note);
 
 // The state of a folder (ending in '/'); an absent file is an empty state. Lines that fit

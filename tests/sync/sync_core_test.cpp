@@ -49,6 +49,7 @@ TEST(SyncStateFile, KeepsEveryRecordAndSkipsWhatItCannotTrust) {
   state.Days[20240229] = {NoteHash(""), "", "/ann/n/x.ics"};
   state.Days[20260318] = {1, "\"bad\tetag\"", "/ann/n/y.ics"};  // a TAB would shift fields
   state.Others["/ann/n/meeting.ics"] = "\"m1\"";
+  state.Adopting["/ann/n/lunch.ics"] = {20260318, "\"l1\""};
   state.Waiting = {20260317, 99991231};
   state.LastSync = 1700000000;
   state.LastResult = "Offline: dav.example.org\ncannot be reached";
@@ -64,6 +65,9 @@ TEST(SyncStateFile, KeepsEveryRecordAndSkipsWhatItCannotTrust) {
   EXPECT_EQ(read.Days.at(20260317).ETag, "\"e1\"");
   EXPECT_EQ(read.Days.at(20260318).ETag, "") << "an ETag that cannot be kept is unknown";
   EXPECT_EQ(read.Others, state.Others);
+  ASSERT_EQ(read.Adopting.size(), 1u);
+  EXPECT_EQ(read.Adopting.at("/ann/n/lunch.ics").Day, 20260318);
+  EXPECT_EQ(read.Adopting.at("/ann/n/lunch.ics").ETag, "\"l1\"");
   EXPECT_EQ(read.Waiting, state.Waiting);
   EXPECT_EQ(read.LastSync, state.LastSync);
   EXPECT_EQ(read.LastResult, "Offline: dav.example.org cannot be reached");
@@ -188,6 +192,15 @@ TEST(CalendarData, OnlyWholeSingleDaysCanBeNotes) {
     EXPECT_EQ(ReadCalendarEvent(head + day + lines + tail).Description, text) << lines;
   EXPECT_FALSE(DayOfNoteEventUid("almaquin-note-20250229@almaquin"));
   EXPECT_FALSE(DayOfNoteEventUid("almaquin-note-2026031@almaquin"));
+  // Later generations of a day's event, when another client took the first for itself.
+  EXPECT_EQ(DayOfNoteEventUid(NoteEventUid(20260317, 2)), 20260317);
+  EXPECT_EQ(NoteEventGeneration("/cal/" + NoteEventFileName(20260317, 2)), 2);
+  EXPECT_EQ(NoteEventGeneration("/cal/" + NoteEventFileName(20260317)), 1);
+  EXPECT_EQ(NoteEventGeneration("/cal/lunch.ics"), 1);
+  for (const char* uid :
+       {"almaquin-note-20260317-1@almaquin", "almaquin-note-20260317-02@almaquin",
+        "almaquin-note-20260317-100@almaquin", "almaquin-note-20260317-@almaquin"})
+    EXPECT_FALSE(DayOfNoteEventUid(uid)) << uid;
 }
 
 // A collection held in memory that answers writes as a CalDAV server does: conditional
@@ -196,18 +209,28 @@ TEST(CalendarData, OnlyWholeSingleDaysCanBeNotes) {
 class MemoryCollection : public CalendarCollection {
  public:
   std::function<void(MemoryCollection&)> Meanwhile;
+  // A server whose listing since a token misses what happened meanwhile (as one that
+  // reports differences between two states of the collection can).
+  bool StaleListing = false;
 
   void Store(const std::string& href, const std::string& data) {
     items_[href] = {href, "\"" + std::to_string(++version_) + "\"", data};
   }
+  void Remove(const std::string& href) { items_.erase(href); }
   const RemoteData* Item(const std::string& href) const {
     const auto item = items_.find(href);
     return item == items_.end() ? nullptr : &item->second;
   }
 
   std::string Address() const override { return "memory:/cal/"; }
-  RemoteChanges ChangesSince(const std::string&, const std::string&) override {
+  RemoteChanges ChangesSince(const std::string& token, const std::string&) override {
     RemoteChanges changes;
+    if (StaleListing && !token.empty()) {
+      changes.Unchanged = true;
+      changes.Token = token;
+      return changes;
+    }
+    changes.Token = "t";
     changes.Complete = true;
     for (const auto& [href, item] : items_) changes.Items.push_back({href, item.ETag});
     return changes;
@@ -298,6 +321,46 @@ TEST(SyncRace, AWriteRefusedAsChangedMeanwhileKeepsBothTexts) {
   ExeDir.clear();
 }
 
+// An event deleted by another client while its edit here was sent, on a server whose
+// listing does not show it: the write gets 412, the read again finds nothing, and that
+// is a deletion there: the note, changed here, is sent again in the same sync.
+TEST(SyncRace, AnEventDeletedWhileItsEditWasSentIsSentAgain) {
+  TempFolder folder;
+  ExeDir = folder.Dir();
+  MemoryCollection server;
+  folder.Write("Aq2026.dat", "[1703]\r\n\tDentist\r\n");
+  RunSync(server, folder.Dir(), 1700000000);
+  folder.Write("Aq2026.dat", "[1703]\r\n\tDentist 9:30\r\n");
+  const std::string href = "/cal/" + NoteEventFileName(20260317);
+  server.StaleListing = true;
+  server.Meanwhile = [&](MemoryCollection& collection) { collection.Remove(href); };
+  const SyncReport report = RunSync(server, folder.Dir(), 1700000000);
+  EXPECT_EQ(folder.Read("Aq2026.dat"), "[1703]\r\n\tDentist 9:30\r\n");
+  ASSERT_NE(server.Item(href), nullptr);
+  EXPECT_EQ(NoteOfEvent(ReadCalendarEvent(server.Item(href)->CalendarData), std::nullopt),
+            "Dentist 9:30");
+  EXPECT_EQ(report.Waiting, 0);
+  EXPECT_EQ(report.Unsent, "");
+
+  // Another client that writes the day before each of this sync's tries: the day is not
+  // sent, and the sync says so, naming it; neither text is lost.
+  int writes = 0;
+  std::function<void(MemoryCollection&)> again = [&](MemoryCollection& collection) {
+    collection.Store(href,
+                     NoteEventText(20260317, "Doctor " + std::to_string(++writes), 1700000000));
+    collection.Meanwhile = again;
+  };
+  server.Meanwhile = again;
+  folder.Write("Aq2026.dat", "[1703]\r\n\tDentist 10:00\r\n");
+  const SyncReport busy = RunSync(server, folder.Dir(), 1700000000);
+  EXPECT_NE(busy.Unsent.find("17 March 2026 (changed on the server again"), std::string::npos)
+      << busy.Unsent;
+  EXPECT_NE(folder.Read("Aq2026.dat").find("Dentist 10:00"), std::string::npos);
+  EXPECT_NE(folder.Read("Aq2026.dat").find("Doctor"), std::string::npos);
+  EXPECT_GT(CountWaitingChanges(folder.Dir()), 0);
+  ExeDir.clear();
+}
+
 // A server's change that cannot be written here (the notes file is read-only) waits:
 // the sync says why, leaves both sides as they were, and takes the change once the file
 // can be written.
@@ -316,6 +379,9 @@ TEST(SyncRace, AServerChangeThatCannotBeWrittenWaitsForTheFile) {
     ADD_FAILURE() << "a file that cannot be written is an error";
   } catch (const FileError& error) {
     EXPECT_NE(std::string(error.what()).find("Aq2026.dat"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("the server's change waits for the next sync"),
+              std::string::npos)
+        << "no word of the window's save: " << error.what();
   }
   EXPECT_EQ(folder.Read("Aq2026.dat"), "[1703]\r\n\tDentist\r\n");
   EXPECT_EQ(NoteOfEvent(ReadCalendarEvent(server.Item(href)->CalendarData), std::nullopt), "Doctor")

@@ -1,8 +1,8 @@
-// The notes synced through a real Radicale server that the test starts and stops: two
-// drives, each with its own copy of the program run as "Almaquin.exe --sync", and a
-// third client (the test's own HTTP requests) that edits, adds and deletes events as a
-// phone would. Faults are real ones: a server stopped, a wrong password, a process
-// killed in the middle, a server that answers nonsense.
+// The notes synced through real servers that the test starts and stops, Radicale and
+// Xandikos: two drives, each with its own copy of the program run as "Almaquin.exe
+// --sync", and a third client (the test's own HTTP requests) that edits, adds and deletes
+// events as a phone would. Faults are real ones: a server stopped, a wrong password, a
+// process killed in the middle, a server that answers nonsense.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,6 +23,7 @@
 #include "config_file.h"
 #include "note_event.h"
 #include "radicale_server.h"
+#include "sync_clients.h"
 #include "sync_core.h"
 #include "sync_state.h"
 #include "temp_folder.h"
@@ -31,87 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One installation of the calendar: its folder holds the program, Sync.ini, the notes
-// and the sync state.
-class Drive {
- public:
-  Drive(const std::string& url, const std::string& user, const std::string& password) {
-    fs::copy_file(ALMAQUIN_EXE, folder_.File("Almaquin.exe"));
-    folder_.Write("Sync.ini", "Url=" + url + "\r\nUser=" + user + "\r\nEnabled=1\r\n");
-    SetPassword(password);
-  }
-  void SetPassword(const std::string& password, unsigned mode = 0600) const {
-    folder_.Write("password", password + "\n");
-    ::chmod(folder_.File("password").c_str(), mode);
-  }
-  pid_t StartSync() const {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const std::string errors = folder_.File("errors");
-      freopen(errors.c_str(), "w", stderr);
-      const std::string program = folder_.File("Almaquin.exe");
-      const std::string password = folder_.File("password");
-      ::execl(program.c_str(), program.c_str(), "--sync", "--sync-password-file",
-              password.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return child;
-  }
-  // The exit status of one "--sync"; its stderr in Errors().
-  int Sync() const {
-    int status = 0;
-    ::waitpid(StartSync(), &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  std::string Errors() const { return folder_.Read("errors"); }
-  std::string Notes(int year) const { return folder_.Read("Aq" + std::to_string(year) + ".dat"); }
-  void WriteNotes(int year, const std::string& content) const {
-    folder_.Write("Aq" + std::to_string(year) + ".dat", content);
-  }
-  SyncState State() const { return ReadSyncState(folder_.Dir()); }
-  const TempFolder& Folder() const { return folder_; }
-
- private:
-  TempFolder folder_;
-};
-
-// The third client: plain HTTP requests, as a phone's calendar sends them.
-class Phone {
- public:
-  Phone(const std::string& collection, const std::string& user, const std::string& password)
-      : client_(ServerAccount{QUrl(QString::fromStdString(collection)), QString::fromStdString(user),
-                              QString::fromStdString(password), QString()}) {}
-  // Every event of the collection by its file name.
-  std::map<std::string, RemoteData> Events() {
-    std::vector<std::string> hrefs;
-    for (const RemoteItem& item : client_.ChangesSince("", "").Items) hrefs.push_back(item.Href);
-    std::map<std::string, RemoteData> events;
-    for (RemoteData& data : client_.Fetch(hrefs))
-      events[data.Href.substr(data.Href.find_last_of('/') + 1)] = std::move(data);
-    return events;
-  }
-  int Put(const std::string& name, const std::string& data) {
-    return client_
-        .Request("PUT", Url(name), QByteArray::fromStdString(data),
-                 {{"Content-Type", "text/calendar; charset=utf-8"}})
-        .Status;
-  }
-  int Delete(const std::string& name) { return client_.Request("DELETE", Url(name)).Status; }
-
- private:
-  QUrl Url(const std::string& name) const {
-    return client_.Collection().resolved(QUrl(QString::fromStdString(name)));
-  }
-  CalDavClient client_;
-};
-
-std::string AllDayEvent(const std::string& uid, const std::string& date, const std::string& summary,
-                        const std::string& description) {
-  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
-         "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:" + date + "\r\nSUMMARY:" + summary +
-         (description.empty() ? "" : "\r\nDESCRIPTION:" + description) +
-         "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-}
+// A phone's write went in: servers say 201 for a new event, 201 or 204 for a replaced one.
+bool Written(int status) { return status == 201 || status == 204; }
 
 const std::string Meeting =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:phone-meeting\r\n"
@@ -121,9 +43,7 @@ const std::string Meeting =
 class ServerSync : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new RadicaleServer({{"ann", "ann-secret"},
-                                  {"bob", "bob-secret"},
-                                  {"carol", "carol-secret"},
+    server_ = new RadicaleServer({{"carol", "carol-secret"},
                                   {"erin", "erin-secret"},
                                   {"gil", "gil-secret"}});
   }
@@ -135,9 +55,39 @@ class ServerSync : public ::testing::Test {
 };
 RadicaleServer* ServerSync::server_ = nullptr;
 
-TEST_F(ServerSync, ANoteTravelsBetweenTwoDrivesAndAPhonesChangesComeBack) {
-  const Drive a(server_->Url("ann"), "ann", "ann-secret");
-  const Drive b(server_->Url("ann"), "ann", "ann-secret");
+// The scenarios every server must pass, on Radicale (one server, a user per test) and on
+// Xandikos (a server per test: it has no users). Xandikos reports the difference between
+// two states of a collection, so a sync token kept from before a sync's own writes hides
+// what other clients do to those events afterwards.
+class BothServers : public ::testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() {
+    radicale_ = new RadicaleServer({{"ann", "ann-secret"},
+                                    {"bob", "bob-secret"},
+                                    {"hal", "hal-secret"},
+                                    {"ivy", "ivy-secret"},
+                                    {"jon", "jon-secret"}});
+  }
+  static void TearDownTestSuite() {
+    delete radicale_;
+    radicale_ = nullptr;
+  }
+  void SetUp() override {
+    if (std::string(GetParam()) == "Xandikos") xandikos_ = std::make_unique<XandikosServer>();
+  }
+  // The address a user's drive is set up with: Radicale's user, Xandikos' bare server.
+  std::string Url(const std::string& user) const {
+    return xandikos_ ? xandikos_->Url() : radicale_->Url(user);
+  }
+
+  static RadicaleServer* radicale_;
+  std::unique_ptr<XandikosServer> xandikos_;
+};
+RadicaleServer* BothServers::radicale_ = nullptr;
+
+TEST_P(BothServers, ANoteTravelsBetweenTwoDrivesAndAPhonesChangesComeBack) {
+  const Drive a(Url("ann"), "ann", "ann-secret");
+  const Drive b(Url("ann"), "ann", "ann-secret");
   a.WriteNotes(2026, "[1703]\r\n\tDentist 9:30\r\n\troom 4\r\n[0104]\r\n\tfools\r\n");
   ASSERT_EQ(a.Sync(), 0) << a.Errors();
   ASSERT_EQ(b.Sync(), 0) << b.Errors();
@@ -155,10 +105,10 @@ TEST_F(ServerSync, ANoteTravelsBetweenTwoDrivesAndAPhonesChangesComeBack) {
   // meeting, and deletes the first of April.
   std::string renamed = events.at("almaquin-note-20260317.ics").CalendarData;
   renamed.replace(renamed.find("SUMMARY:Dentist 9:30"), 20, "SUMMARY:Doctor 9:30");
-  EXPECT_EQ(phone.Put("almaquin-note-20260317.ics", renamed), 201);
-  EXPECT_EQ(phone.Put("lunch.ics", AllDayEvent("phone-lunch", "20260318", "Lunch", "with Ann")), 201);
-  EXPECT_EQ(phone.Put("meeting.ics", Meeting), 201);
-  EXPECT_EQ(phone.Delete("almaquin-note-20260401.ics"), 200);
+  EXPECT_TRUE(Written(phone.Put("almaquin-note-20260317.ics", renamed)));
+  EXPECT_TRUE(Written(phone.Put("lunch.ics", AllDayEvent("phone-lunch", "20260318", "Lunch", "with Ann"))));
+  EXPECT_TRUE(Written(phone.Put("meeting.ics", Meeting)));
+  EXPECT_TRUE(phone.Delete("almaquin-note-20260401.ics"));
 
   ASSERT_EQ(b.Sync(), 0) << b.Errors();
   EXPECT_EQ(b.Notes(2026), "[1703]\r\n\tDoctor 9:30\r\n\troom 4\r\n[1803]\r\n\tLunch\r\n\twith Ann\r\n");
@@ -180,9 +130,9 @@ TEST_F(ServerSync, ANoteTravelsBetweenTwoDrivesAndAPhonesChangesComeBack) {
   EXPECT_TRUE(phone.Events().contains("meeting.ics")) << "a timed event is never deleted";
 }
 
-TEST_F(ServerSync, EditsOfTheSameDayOnBothDrivesKeepBothTexts) {
-  const Drive a(server_->Url("bob"), "bob", "bob-secret");
-  const Drive b(server_->Url("bob"), "bob", "bob-secret");
+TEST_P(BothServers, EditsOfTheSameDayOnBothDrivesKeepBothTexts) {
+  const Drive a(Url("bob"), "bob", "bob-secret");
+  const Drive b(Url("bob"), "bob", "bob-secret");
   a.WriteNotes(2026, "[0105]\r\n\tMay Day\r\n[0205]\r\n\ttwo\r\n[0405]\r\n\tfour\r\n");
   ASSERT_EQ(a.Sync(), 0) << a.Errors();
   ASSERT_EQ(b.Sync(), 0) << b.Errors();
@@ -203,6 +153,93 @@ TEST_F(ServerSync, EditsOfTheSameDayOnBothDrivesKeepBothTexts) {
   EXPECT_EQ(a.Notes(2026), both);
   EXPECT_EQ(a.Errors(), "") << "told once, on the drive that merged";
 }
+
+// A note this drive sent, then deleted on the phone, goes here too; one edited here
+// meanwhile is sent again (deleted there, changed here: the note wins).
+TEST_P(BothServers, APhonesDeleteAfterTheDrivesOwnWriteIsSeen) {
+  const Drive a(Url("hal"), "hal", "hal-secret");
+  a.WriteNotes(2026, "[0103]\r\n\tfirst\r\n[0203]\r\n\tsecond\r\n[0303]\r\n\tthird\r\n");
+  ASSERT_EQ(a.Sync(), 0) << a.Errors();
+  Phone phone(a.State().Collection, "hal", "hal-secret");
+  ASSERT_TRUE(phone.Delete("almaquin-note-20260301.ics"));
+  ASSERT_TRUE(phone.Delete("almaquin-note-20260302.ics"));
+  a.WriteNotes(2026, "[0103]\r\n\tfirst\r\n[0203]\r\n\tsecond, edited\r\n[0303]\r\n\tthird\r\n");
+
+  ASSERT_EQ(a.Sync(), 0) << a.Errors();
+  EXPECT_EQ(a.Notes(2026), "[0203]\r\n\tsecond, edited\r\n[0303]\r\n\tthird\r\n");
+  const std::map<std::string, RemoteData> events = phone.Events();
+  EXPECT_EQ(events.size(), 2u);
+  ASSERT_TRUE(events.contains("almaquin-note-20260302.ics"));
+  EXPECT_EQ(NoteOfEvent(ReadCalendarEvent(events.at("almaquin-note-20260302.ics").CalendarData),
+                        std::nullopt),
+            "second, edited");
+  EXPECT_EQ(a.Waiting(), 0);
+}
+
+// The phone makes a note's event a timed one: that event is the phone's now. The note
+// stays, goes out again as a new all-day event of its day, and the day keeps syncing.
+TEST_P(BothServers, APhoneTurningANotesEventTimedLeavesTheNoteAndTheDayFree) {
+  const Drive a(Url("ivy"), "ivy", "ivy-secret");
+  a.WriteNotes(2026, "[1703]\r\n\tDentist\r\n");
+  ASSERT_EQ(a.Sync(), 0) << a.Errors();
+  Phone phone(a.State().Collection, "ivy", "ivy-secret");
+  std::string timed = phone.Events().at("almaquin-note-20260317.ics").CalendarData;
+  const std::size_t start = timed.find("DTSTART;VALUE=DATE:20260317");
+  const std::size_t end = timed.find("DTEND;VALUE=DATE:20260318");
+  ASSERT_TRUE(start != std::string::npos && end != std::string::npos) << timed;
+  timed.replace(end, 25, "DTEND:20260317T100000Z");
+  timed.replace(start, 27, "DTSTART:20260317T093000Z");
+  ASSERT_TRUE(Written(phone.Put("almaquin-note-20260317.ics", timed)));
+
+  ASSERT_EQ(a.Sync(), 0) << a.Errors();
+  EXPECT_EQ(a.Notes(2026), "[1703]\r\n\tDentist\r\n");
+  std::map<std::string, RemoteData> events = phone.Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_NE(events.at("almaquin-note-20260317.ics").CalendarData.find("DTSTART:20260317T093000Z"),
+            std::string::npos)
+      << "the timed event is left as the phone made it";
+  ASSERT_TRUE(events.contains("almaquin-note-20260317-2.ics"));
+  EXPECT_EQ(NoteOfEvent(ReadCalendarEvent(events.at("almaquin-note-20260317-2.ics").CalendarData),
+                        std::nullopt),
+            "Dentist");
+
+  // Another drive gets the note once; an edit and a delete and a new note of the day go out.
+  const Drive b(Url("ivy"), "ivy", "ivy-secret");
+  ASSERT_EQ(b.Sync(), 0) << b.Errors();
+  EXPECT_EQ(b.Notes(2026), "[1703]\r\n\tDentist\r\n");
+  a.WriteNotes(2026, "");
+  ASSERT_EQ(a.Sync(), 0) << a.Errors();
+  a.WriteNotes(2026, "[1703]\r\n\tDentist again\r\n");
+  ASSERT_EQ(a.Sync(), 0) << a.Errors();
+  ASSERT_EQ(b.Sync(), 0) << b.Errors();
+  EXPECT_EQ(b.Notes(2026), "[1703]\r\n\tDentist again\r\n");
+  events = phone.Events();
+  EXPECT_EQ(events.size(), 2u);
+  EXPECT_NE(events.at("almaquin-note-20260317.ics").CalendarData.find("DTSTART:20260317T093000Z"),
+            std::string::npos);
+}
+
+// A note of a Windows-1252 notes file whose title only was edited on the phone: the title
+// replaces its first line, as for any note.
+TEST_P(BothServers, ATitleEditOnThePhoneReachesAWindows1252Note) {
+  const Drive a(Url("jon"), "jon", "jon-secret");
+  a.WriteNotes(2026, "[1703]\r\n\tCaf\xe9 at 9\r\n\troom 4\r\n");
+  ASSERT_EQ(a.Sync(), 0) << a.Errors();
+  Phone phone(a.State().Collection, "jon", "jon-secret");
+  std::string event = phone.Events().at("almaquin-note-20260317.ics").CalendarData;
+  const std::string cafe = "SUMMARY:Caf\xc3\xa9 at 9";
+  const std::size_t title = event.find(cafe);
+  ASSERT_NE(title, std::string::npos) << event;
+  event.replace(title, cafe.size(), "SUMMARY:Tea at 9");
+  ASSERT_TRUE(Written(phone.Put("almaquin-note-20260317.ics", event)));
+
+  ASSERT_EQ(a.Sync(), 0) << a.Errors();
+  EXPECT_EQ(a.Notes(2026), "[1703]\r\n\tTea at 9\r\n\troom 4\r\n");
+  EXPECT_EQ(a.Waiting(), 0) << "nothing left to send";
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, BothServers, ::testing::Values("Radicale", "Xandikos"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(ServerSync, ASyncKilledInTheMiddleFinishesAtTheNextOne) {
   const Drive a(server_->Url("carol"), "carol", "carol-secret");
