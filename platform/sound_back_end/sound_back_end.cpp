@@ -76,14 +76,12 @@ class AudioOutputBackEnd : public SoundBackEnd {
             closer_.start(std::chrono::milliseconds(lengthMs + PlayingMarginMs));
           } else if (state == QAudio::StoppedState && output_->error() != QAudio::NoError) {
             closer_.start(0);
-            failed_();
+            Fail();
           }
         });
+    // An output that cannot open stops with an error at once, which the handler above
+    // reports.
     output_->start(samples);
-    if (output_->error() != QAudio::NoError && output_->state() == QAudio::StoppedState) {
-      Stop();
-      Fail();
-    }
   }
 
   void Stop() override {
