@@ -5,6 +5,7 @@
 #include <QNetworkRequest>
 #include <QSslError>
 
+#include "almaquin_version.h"
 #include "dav_xml.h"
 
 namespace {
@@ -63,7 +64,7 @@ HttpAnswer CalDavClient::Request(const QByteArray& verb, const QUrl& url, const 
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
   request.setTransferTimeout(TransferTimeoutMs);
-  request.setRawHeader("User-Agent", "Almaquin/1.20");
+  request.setRawHeader("User-Agent", "Almaquin/" ALMAQUIN_VERSION);
   // Sent with the first request: a server that asks first costs a round trip each time.
   if (!account_.User.isEmpty() || !account_.Password.isEmpty())
     request.setRawHeader("Authorization",
