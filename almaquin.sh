@@ -30,12 +30,23 @@ setup() {  # package names...
     as_root apt-get update
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
   fi
-  # The calendar needs the face "Tahoma"; fonts-wine ships one outside fontconfig's folders.
+  fonts
+}
+
+# The calendar needs the face "Tahoma"; fonts-wine ships one outside fontconfig's folders.
+# The user's own fonts folder gets links to it (nothing is written outside the home);
+# links that earlier versions of this script put under /usr/local/share/fonts go.
+fonts() {
+  local system=/usr/local/share/fonts/almaquin
+  if [ -d "$system" ] && [ -z "$(find "$system" ! -type d ! -lname '/usr/share/wine/fonts/*')" ]; then
+    as_root rm -rf "$system"
+    as_root fc-cache -f /usr/local/share/fonts >/dev/null 2>&1 || true
+  fi
   if ! fc-list ':family=Tahoma' family | grep -qx 'Tahoma'; then
-    as_root mkdir -p /usr/local/share/fonts/almaquin
-    as_root ln -sf /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
-      /usr/local/share/fonts/almaquin/
-    as_root fc-cache -f /usr/local/share/fonts/almaquin >/dev/null
+    local own=${XDG_DATA_HOME:-$HOME/.local/share}/fonts/almaquin
+    mkdir -p "$own"
+    ln -sf /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$own/"
+    fc-cache -f "$own" >/dev/null
   fi
 }
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "almaquin_version.h"
 #include "controls.h"
 #include "main_form.h"
 #include "pictures.h"
@@ -39,7 +40,7 @@ TADlg::TADlg(QWidget* owner) : QDialog(owner) {
   Image2->setPixmap(AboutLogoPicture(ratio));
   Image2->setAccessibleName(QStringLiteral("Almaquin logo"));
 
-  Label1 = new QLabel(QStringLiteral("Version 1.20"), TabSheet1);
+  Label1 = new QLabel(QStringLiteral("Version " ALMAQUIN_VERSION), TabSheet1);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->move(8, 78);
   Label1->adjustSize();

@@ -323,7 +323,7 @@ void CopyFileReplacing(const std::string& from, const std::string& to, std::size
   if (::stat(from.c_str(), &st) != 0) {
     throw FileError("Cannot read file \"" + from + "\". " + Reason(errno));
   }
-  WriteFileReplacing(to, content, st.st_mode & 0777);
+  WriteFileReplacing(to, content, (st.st_mode & 0777) | S_IWUSR);
 }
 
 bool IsTemporaryNameOf(const std::string& name, const std::string& target,

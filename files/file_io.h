@@ -100,7 +100,8 @@ void StreamFileReplacing(const std::string& path,
                          const std::function<bool()>& unchanged = nullptr);
 
 // Copies the file `from` over `to` in the same way; the copy gets the permissions of
-// `from`. Throws FileError.
+// `from`, and its owner may write it (a copy from a read-only folder could otherwise
+// never be replaced). Throws FileError.
 void CopyFileReplacing(const std::string& from, const std::string& to, std::size_t maxBytes);
 
 // The file a path names once every symbolic link on its last component is followed (a

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   for (const InfLine& line : inf.Find("Almaquin.files")->Lines)
     Put(dist / line.Fields[0], "content of " + line.Fields[0]);
   const InstallerPlaces places{work / "drive_c", work / "system" / "setupapi.dll",
-                               work / "applications", work / "autostart", work / "icons"};
+                               work / "applications", work / "autostart", work / "icons", {}};
   Put(places.Program, "");
   const std::string launch = LaunchCommand(2, dist.string() + "/");
   Put(corpus / "command_line/launch.txt", launch);

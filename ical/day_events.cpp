@@ -92,7 +92,8 @@ void TakeMonth(int year, int month, const ExportContent& content,
 std::string SpanProblem(int fromYear, int toYear) {
   if (fromYear < FirstCalendarYear || fromYear > LastCalendarYear || toYear < FirstCalendarYear ||
       toYear > LastCalendarYear)
-    return "The years must lie between 1583 and 9999.";
+    return "The years must lie between " + std::to_string(FirstCalendarYear) + " and " +
+           std::to_string(LastCalendarYear) + ".";
   if (fromYear > toYear) return "The first year must not come after the last year.";
   return {};
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "almaquin_version.h"
 #include "byte_text.h"
 #include "config_file.h"
 #include "day_index.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr const char* ProductId = "-//Almaquin//Almaquin 1.20//EN";
+constexpr const char* ProductId = "-//Almaquin//Almaquin " ALMAQUIN_VERSION "//EN";
 constexpr const char* HolidayCategory = "Holiday";
 constexpr const char* UidDomain = "@almaquin";
 constexpr int MinutesPerDay = 24 * 60;

@@ -1,5 +1,7 @@
 #include "desktop_entry.h"
 
+#include "quoted_fields.h"
+
 namespace {
 
 // Appends rather than concatenates: `" " + word` makes GCC 12 warn wrongly (-Wrestrict)
@@ -40,16 +42,6 @@ std::string IdPart(const std::string& name) {
     part += letterOrDigit ? c : '_';
   }
   return part;
-}
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char x = (a[i] >= 'A' && a[i] <= 'Z') ? a[i] - 'A' + 'a' : a[i];
-    const char y = (b[i] >= 'A' && b[i] <= 'Z') ? b[i] - 'A' + 'a' : b[i];
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -94,6 +86,7 @@ std::string DesktopEntryText(const DesktopEntry& entry) {
   line("GenericName", DesktopStringValue(entry.GenericName));
   line("Comment", DesktopStringValue(entry.Comment));
   line("Exec", DesktopExecValue(entry.Call));
+  line("TryExec", DesktopStringValue(entry.TryExec));
   line("Path", DesktopStringValue(entry.WorkingFolder));
   line("Icon", DesktopStringValue(entry.Icon));
   text.append("Terminal=false\n");
@@ -124,6 +117,6 @@ std::string DesktopIconName(const std::string& programFileName) {
 
 std::string MenuEntryFileName(const std::string& group, const std::string& item) {
   std::string id = "org.almaquin.";
-  if (!SameNameIgnoringCase(group, item)) id.append(IdPart(group)).append(".");
+  if (LowerAscii(group) != LowerAscii(item)) id.append(IdPart(group)).append(".");
   return id.append(IdPart(item)).append(".desktop");
 }

@@ -17,6 +17,7 @@ struct DesktopAction {
 struct DesktopEntry {
   std::string Name;
   ProgramCall Call;
+  std::string TryExec;        // the program whose absence hides the entry; left out when empty
   std::string WorkingFolder;  // "Path=", left out when empty
   std::vector<DesktopAction> Actions;
   std::string GenericName;     // what kind of program it is; left out when empty, as are

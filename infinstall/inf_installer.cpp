@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -69,6 +70,16 @@ std::string UninstallNameOf(const std::string& key) {
   if (below.size() <= tail.size() || !SameNameNoCase(below.substr(0, tail.size()), tail)) return {};
   const std::string name = below.substr(tail.size());
   return name.find('\\') == std::string::npos ? name : std::string();
+}
+
+// An installed file that came without write bits (copied from a read-only installation)
+// belongs to the installer all the same: a later install or its undo must replace it.
+// When that cannot be, the copy names the file and the reason.
+void LetOwnerWrite(const fs::path& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+      (st.st_mode & S_IWUSR) == 0)
+    ::chmod(file.c_str(), (st.st_mode & 07777) | S_IWUSR);
 }
 
 std::string HexByte(unsigned char c) {
@@ -684,7 +695,7 @@ std::optional<ProgramCall> Installation::UninstallCallFor(const std::string& gro
 }
 
 DesktopEntry Installation::EntryFor(const std::string& name, const ProgramCall& call) {
-  DesktopEntry entry{name, call, {}, {}, {}, {}, {}, {}, {}};
+  DesktopEntry entry{name, call, {}, {}, {}, {}, {}, {}, {}, {}};
   if (call.Program.front() != '/') return entry;
   const fs::path program = call.Program;
   entry.WorkingFolder = program.parent_path().string();
@@ -750,6 +761,10 @@ void Installation::PlanStartMenuLine(const InfLine& line, const std::string& sec
   desktop.Comment = "Perpetual calendar with holidays, Moon phases and day notes";
   const std::string folder =
       call->Program.front() == '/' ? fs::path(call->Program).parent_path().string() : "";
+  if (!places_.Launcher.empty()) {
+    desktop.Call = ProgramCall{places_.Launcher.string(), {}};
+    desktop.TryExec = places_.Launcher.string();
+  }
   if (auto uninstall = UninstallCallFor(group->second, parts[0])) {
     // From the menu the removal is asked first, naming where the user's files stay.
     uninstall->Arguments.insert(uninstall->Arguments.begin(), {AskFirstOption, parts[0], folder});
@@ -796,6 +811,7 @@ bool Installation::Execute() {
       switch (change.What) {
         case Change::Copy:
           journal.MakeFolders(change.Target.parent_path());
+          LetOwnerWrite(change.Target);
           CopyFileReplacing(change.Source.string(), change.Target.string(), MaxInstalledFileBytes);
           break;
         case Change::Write:
@@ -913,8 +929,13 @@ std::optional<std::string> AppendToLog(const InstallerPlaces& places,
 }  // namespace
 
 InstallerPlaces UserInstallerPlaces(const fs::path& program) {
-  return {DriveRoot(), program, XdgDataHome() / "applications", XdgConfigHome() / "autostart",
-          XdgDataHome() / "icons" / "hicolor"};
+  const char* launcher = std::getenv("ALMAQUIN_LAUNCHER");
+  return {DriveRoot(),
+          program,
+          XdgDataHome() / "applications",
+          XdgConfigHome() / "autostart",
+          XdgDataHome() / "icons" / "hicolor",
+          launcher != nullptr && *launcher == '/' ? fs::path(launcher) : fs::path()};
 }
 
 fs::path RegistryFileOf(const fs::path& driveRoot) {

@@ -47,11 +47,16 @@ struct InstallerPlaces {
   std::filesystem::path ApplicationsDir;  // where menu entries go
   std::filesystem::path AutostartDir;     // where autostart entries go
   std::filesystem::path IconsDir;         // the icon theme folder (.../icons/hicolor)
+  // The launcher of a system-wide installation that runs this install, when one does: the
+  // menu entries start it instead of the installed program (it renews the user's copy
+  // from the installed version first), and the desktop hides them once it is removed.
+  std::filesystem::path Launcher;
 };
 
 // The places of the running user: the drive of DriveRoot(), menu entries in
 // $XDG_DATA_HOME/applications, autostart entries in $XDG_CONFIG_HOME/autostart, icons in
-// $XDG_DATA_HOME/icons/hicolor.
+// $XDG_DATA_HOME/icons/hicolor; the launcher that $ALMAQUIN_LAUNCHER names (an absolute
+// path; the launcher sets it for the Setup it runs).
 InstallerPlaces UserInstallerPlaces(const std::filesystem::path& program);
 
 // A Start-menu item that a run adds or removes, for telling the user what was done.

@@ -11,6 +11,7 @@
 // Without a display (Setup's --install, scripts) it shows nothing.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -21,8 +22,14 @@
 #include "windows_drive.h"
 
 #ifdef ALMAQUIN_INSTALLER_WINDOW
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QDBusMessage>
 #include <QMessageBox>
 #include <QVariantMap>
@@ -67,6 +74,45 @@ bool Notify(const QString& text) {
   return reply.type() == QDBusMessage::ReplyMessage;
 }
 #endif
+
+#ifdef ALMAQUIN_INSTALLER_WINDOW
+// True while the calendar runs for this user: it holds the lock of its one-copy name in
+// the user's runtime folder for as long as it runs (platform/single_instance.cpp).
+bool CalendarRuns() {
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  const QByteArray lock =
+      QFile::encodeName((runtime.isEmpty() ? QDir::tempPath() : runtime) +
+                        QStringLiteral("/YourMutexName-") + QString::number(::getuid()) +
+                        QStringLiteral(".lock"));
+  const int file = ::open(lock.constData(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  const bool held = ::flock(file, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(file);
+  return held;
+}
+#endif
+
+// Before a removal from the menu: a calendar that is open must be closed first (its files
+// would go while it runs, and it would write its settings again). True when it is open,
+// which the user is told.
+bool SaidCalendarIsOpen(int& argc, char* argv[], const std::string& name) {
+#ifdef ALMAQUIN_INSTALLER_WINDOW
+  if (!CalendarRuns()) return false;
+  const std::string text =
+      name + " is open. Close it, then choose Uninstall again. Nothing was removed.";
+  std::cerr << "setupapi.dll: " << text << '\n';
+  if (HasDisplay()) {
+    Application(argc, argv);
+    QMessageBox::warning(nullptr, Caption, QString::fromLocal8Bit(text));
+  }
+  return true;
+#else
+  (void)argc;
+  (void)argv;
+  (void)name;
+  return false;
+#endif
+}
 
 // Asks before a removal from the menu; true to go on.
 bool Confirmed(int& argc, char* argv[], const std::string& question) {
@@ -130,6 +176,12 @@ int main(int argc, char* argv[]) {
   std::string tail = argv[first + 1];
   for (int i = first + 2; i < argc; ++i) tail += std::string(" ") + argv[i];
 
+  if (ask && SaidCalendarIsOpen(argc, argv, askName)) {
+#ifdef ALMAQUIN_INSTALLER_WINDOW
+    TheApplication.reset();
+#endif
+    return 1;
+  }
   if (ask && !Confirmed(argc, argv, RemovalQuestion(askName, askFolder))) {
 #ifdef ALMAQUIN_INSTALLER_WINDOW
     TheApplication.reset();

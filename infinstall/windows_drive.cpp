@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "quoted_fields.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,10 +23,6 @@ fs::path XdgFolder(const char* variable, const char* fallbackBelowHome) {
   // The XDG rules say a relative value is invalid and must be ignored.
   if (const char* value = std::getenv(variable); value != nullptr && *value == '/') return value;
   return HomeFolder() / fallbackBelowHome;
-}
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool IsForbiddenInName(unsigned char c) {
@@ -88,9 +86,7 @@ std::optional<std::vector<std::string>> PathNames(const std::string& relativePat
 }
 
 bool SameNameNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
+  return LowerAscii(a) == LowerAscii(b);
 }
 
 fs::path ResolveNoCase(const fs::path& base, const std::vector<std::string>& names) {
@@ -116,7 +112,7 @@ fs::path ResolveNoCase(const fs::path& base, const std::vector<std::string>& nam
 std::optional<fs::path> DrivePathOf(const std::string& windowsPath, const fs::path& driveRoot) {
   std::string rest = windowsPath;
   if (rest.size() >= 2 && rest[1] == ':') {
-    if (LowerAscii(rest[0]) != 'c') return std::nullopt;
+    if (LowerAscii(rest.substr(0, 1)) != "c") return std::nullopt;
     rest.erase(0, 2);
   }
   // "C:" alone is the root; anything else must start at the root, and "\\server" is a

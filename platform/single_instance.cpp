@@ -28,9 +28,11 @@ constexpr char kRaiseRequest[] = "raise\n";
 constexpr char kRaiseAnswer[] = "ok\n";
 // A first copy that holds the lock but is not listening yet is still starting; it is
 // given this long before the later copy gives up.
-constexpr int kFirstCopyStartMs = 3000;
+constexpr int kFirstCopyStartMs = 10000;
 constexpr int kConnectRetryMs = 50;
-constexpr int kAnswerWaitMs = 2000;
+// The first copy answers from its event loop, which a busy machine may keep from running
+// for seconds while that copy makes its window; a copy that is slow is not a hung one.
+constexpr int kAnswerWaitMs = 10000;
 constexpr qsizetype kLongestLine = 64;
 
 // The runtime folder is private to the user (mode 0700), so no other user can hold our

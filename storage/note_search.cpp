@@ -12,6 +12,7 @@
 
 #include "byte_text.h"
 #include "config_file.h"
+#include "date_steps.h"
 #include "day_index.h"
 #include "day_notes.h"
 #include "file_io.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr int FirstYear = 1583;
-constexpr int LastYear = 9999;
 constexpr char NoteEnd = '\0';
 
 bool IsDigit(char c) {
@@ -90,7 +89,7 @@ bool IsNotesFileName(const std::string& name, int* year) {
     if (!IsDigit(name[i])) return false;
     value = value * 10 + (name[i] - '0');
   }
-  if (value < FirstYear || value > LastYear) return false;
+  if (!IsCalendarYear(value)) return false;
   if (year != nullptr) *year = value;
   return true;
 }

@@ -6,6 +6,7 @@
 #include <QSslError>
 #include <cstdlib>
 
+#include "almaquin_version.h"
 #include "dav_xml.h"
 
 namespace {
@@ -109,7 +110,7 @@ HttpAnswer CalDavClient::Request(const QByteArray& verb, const QUrl& url, const 
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
   request.setTransferTimeout(TransferTimeoutMs());
-  request.setRawHeader("User-Agent", "Almaquin/1.20");
+  request.setRawHeader("User-Agent", "Almaquin/" ALMAQUIN_VERSION);
   // Uncompressed, so that an answer cut off is told by its length: Qt's decompression
   // takes a cut stream as a whole one.
   request.setRawHeader("Accept-Encoding", "identity");

@@ -9,13 +9,14 @@
 #include <string_view>
 #include <utility>
 
+#include "almaquin_version.h"
 #include "byte_text.h"
 #include "day_index.h"
 #include "day_notes.h"
 
 namespace {
 
-constexpr const char* ProductId = "-//Almaquin//Almaquin 1.20 notes//EN";
+constexpr const char* ProductId = "-//Almaquin//Almaquin " ALMAQUIN_VERSION " notes//EN";
 constexpr const char* UidPrefix = "almaquin-note-";
 constexpr const char* UidSuffix = "@almaquin";
 

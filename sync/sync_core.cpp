@@ -8,6 +8,7 @@
 
 #include "byte_text.h"
 #include "config_file.h"
+#include "date_steps.h"
 #include "day_index.h"
 #include "day_notes.h"
 #include "file_io.h"
@@ -42,7 +43,7 @@ std::optional<int> YearOfNotesFileName(const std::string& name) {
   const std::string digits = name.substr(2, 4);
   if (digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
   const int year = std::stoi(digits);
-  if (year < 1583 || year > 9999) return std::nullopt;
+  if (!IsCalendarYear(year)) return std::nullopt;
   return year;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "byte_text.h"
+#include "date_steps.h"
 #include "day_index.h"
 #include "file_io.h"
 #include "fnv_hash.h"
@@ -79,7 +80,7 @@ bool DateOfDayKey(DayKey key, int& year, int& month, int& day) {
   year = key / 10000;
   month = key / 100 % 100;
   day = key % 100;
-  if (year < 1583 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  if (!IsCalendarYear(year) || month < 1 || month > 12 || day < 1) return false;
   return day <= MonthLength[month] && !(month == 2 && day == 29 && !IsLeapYear(year));
 }
 

@@ -58,6 +58,6 @@ void WriteSyncState(const std::string& folder, const SyncState& state);
 // that a sync writing the state meanwhile keeps it. Throws FileError.
 void MarkDayWaiting(const std::string& folder, DayKey day);
 
-// yyyymmdd of a date, and back (false for a key that names no day of 1583..9999).
+// yyyymmdd of a date, and back (false for a key that names no day of the calendar's years).
 DayKey DayKeyOf(int year, int month, int day);
 bool DateOfDayKey(DayKey key, int& year, int& month, int& day);

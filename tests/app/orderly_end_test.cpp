@@ -24,9 +24,9 @@ bool StartHelper(QProcess& helper, const TempFolder& folder, bool unattended = f
   if (!mode.isEmpty()) helper.setArguments({QString::fromStdString(folder.Dir()), mode});
   if (!unattended) helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   helper.start();
-  if (!helper.waitForStarted(10000)) return false;
+  if (!helper.waitForStarted(60000)) return false;
   while (!helper.canReadLine()) {
-    if (!helper.waitForReadyRead(20000)) return false;
+    if (!helper.waitForReadyRead(60000)) return false;
   }
   return helper.readLine().trimmed() == "saved";
 }
@@ -54,7 +54,7 @@ class OrderlyEndTest : public QObject {
     QVERIFY2(StartHelper(helper, folder), "the helper did not save its note");
     QVERIFY(!std::filesystem::exists(folder.File("Aq1999.dat")));
     for (int i = 0; i < times; ++i) ::kill(static_cast<pid_t>(helper.processId()), signal);
-    QVERIFY(helper.waitForFinished(20000));
+    QVERIFY(helper.waitForFinished(60000));
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
     QCOMPARE(helper.exitCode(), 0);
     QCOMPARE(folder.Read("Aq1999.dat"), NotesOf13August);
@@ -113,7 +113,7 @@ class OrderlyEndTest : public QObject {
     helper.setArguments({QString::fromStdString(folder.Dir()), QStringLiteral("export")});
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper.start();
-    QVERIFY(helper.waitForStarted(10000));
+    QVERIFY(helper.waitForStarted(60000));
     QByteArray said;
     while (!said.contains("exporting")) {
       QVERIFY2(helper.waitForReadyRead(60000), said.constData());
@@ -134,8 +134,8 @@ class OrderlyEndTest : public QObject {
     // -displayfd: the server picks a free display and writes its number.
     display.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
     display.start();
-    QVERIFY(display.waitForStarted(10000));
-    while (!display.canReadLine()) QVERIFY(display.waitForReadyRead(20000));
+    QVERIFY(display.waitForStarted(60000));
+    while (!display.canReadLine()) QVERIFY(display.waitForReadyRead(60000));
     const QString number = QString::fromLatin1(display.readLine()).trimmed();
 
     TempFolder folder;
@@ -146,8 +146,8 @@ class OrderlyEndTest : public QObject {
     helper.setProcessEnvironment(env);
     QVERIFY2(StartHelper(helper, folder), "the helper did not save its note");
     display.kill();
-    display.waitForFinished(10000);
-    QVERIFY(helper.waitForFinished(20000));
+    display.waitForFinished(60000);
+    QVERIFY(helper.waitForFinished(60000));
     QCOMPARE(folder.Read("Aq1999.dat"), NotesOf13August);
   }
 };

@@ -4,6 +4,7 @@
 #include "single_instance.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +46,7 @@ class SingleInstanceTest : public QObject {
     connect(&first, &SingleInstance::RaiseRequested, this, [&] { ++raised; });
     QProcess later;
     Launch(later);
-    QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, 60000);
     QCOMPARE(later.exitStatus(), QProcess::NormalExit);
     QCOMPARE(later.exitCode(), 0);
     QCOMPARE(raised, 1);
@@ -70,10 +71,10 @@ class SingleInstanceTest : public QObject {
         if (entry.path().filename().string().ends_with(".socket")) return true;
       return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(holdsName(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(holdsName(), 60000);
     SingleInstance later(QStringLiteral("YourMutexName"));
     QVERIFY(!later.IsFirst());
-    QTRY_VERIFY_WITH_TIMEOUT(later.AskFirstCopyToRaise(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(later.AskFirstCopyToRaise(), 60000);
     std::ifstream maps("/proc/" + std::to_string(first.processId()) + "/maps");
     QVERIFY(maps.good());
     QStringList found;
@@ -82,6 +83,44 @@ class SingleInstanceTest : public QObject {
     first.kill();
     first.waitForFinished();
     QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+  }
+
+  // A copy that holds the name and never answers (hung, or stopped) is no running
+  // calendar to come to the front: a second start says so in a window and ends with 1.
+  void aFirstCopyThatDoesNotAnswerIsReported() {
+    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (server.isEmpty() || xdotool.isEmpty())
+      QSKIP("Xvfb and xdotool are not installed (./almaquin.sh test installs them)");
+    QProcess display;
+    // -displayfd: the server picks a free display and writes its number once it is ready.
+    display.start(server, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+    QVERIFY(display.waitForStarted(60000));
+    while (!display.canReadLine()) QVERIFY(display.waitForReadyRead(60000));
+    const QString number = QString::fromLatin1(display.readLine()).trimmed();
+
+    // Held here, and never answered: this test runs no event loop until the end.
+    SingleInstance hung(QStringLiteral("YourMutexName"));
+    QVERIFY(hung.IsFirst());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), ':' + number);
+    QProcess later;
+    later.setProcessEnvironment(environment);
+    later.start(program, {});
+    QVERIFY(later.waitForStarted(60000));
+    // The message, read and closed as a user would.
+    QProcess user;
+    user.setProcessEnvironment(environment);
+    user.start(xdotool, {"search", "--sync", "--name", "^Almaquin$", "windowfocus", "--sync", "key",
+                         "Return"});
+    QVERIFY(user.waitForFinished(120000));
+    QVERIFY(later.waitForFinished(120000));
+    QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(later.exitCode(), 1);
+    QVERIFY2(later.readAllStandardError().contains("does not answer"), "no word on stderr");
+    display.kill();
+    display.waitForFinished(60000);
   }
 
   void secondProgramEndsWhileTheFirstRuns() {
@@ -93,18 +132,18 @@ class SingleInstanceTest : public QObject {
         if (entry.path().filename().string().starts_with("YourMutexName")) return true;
       return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(holdsName(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(holdsName(), 60000);
     {
       // The first copy answers over its socket once it serves the name: it is up, not
       // merely started, when the second comes.
       SingleInstance asking(QStringLiteral("YourMutexName"));
       QVERIFY(!asking.IsFirst());
-      QTRY_VERIFY_WITH_TIMEOUT(asking.AskFirstCopyToRaise(), 15000);
+      QTRY_VERIFY_WITH_TIMEOUT(asking.AskFirstCopyToRaise(), 60000);
     }
     QCOMPARE(first.state(), QProcess::Running);
     QProcess second;
     Launch(second);
-    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 60000);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
     first.kill();

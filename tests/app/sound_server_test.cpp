@@ -2,10 +2,12 @@
 // PulseAudio server with a null sink, records the sink's monitor and checks that the
 // tool-bar sound reaches it, played by the program's own player and back end.
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "form_fixture.h"
 
@@ -28,14 +30,17 @@ class SoundServerTest : public QObject {
     return environment;
   }
 
-  // The output of a command line of the server's tools; empty when it fails.
-  QString Ask(const QStringList& arguments) const {
+  // The output of a command line of the server's tools; none when it fails.
+  std::optional<QString> Run(const QStringList& arguments) const {
     QProcess tool;
     tool.setProcessEnvironment(ServerEnvironment());
     tool.start(QStringLiteral("pactl"), arguments);
-    if (!tool.waitForFinished(10000) || tool.exitCode() != 0) return {};
+    if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0)
+      return std::nullopt;
     return QString::fromLocal8Bit(tool.readAllStandardOutput());
   }
+  QString Ask(const QStringList& arguments) const { return Run(arguments).value_or(QString()); }
 
   // The loudest of the 16-bit samples recorded so far.
   int Loudest() {
@@ -49,6 +54,47 @@ class SoundServerTest : public QObject {
     return loudest;
   }
 
+  // How much of what the program's stream at the server was handed waits there unplayed,
+  // in microseconds; -1 when the program has no stream there.
+  qint64 ProgramStreamWaitingUsec() const {
+    const QString listing = Ask({"list", "sink-inputs"});
+    static const QRegularExpression input(QStringLiteral(R"(Sink Input #\d+)"));
+    static const QRegularExpression waiting(QStringLiteral(R"(Buffer Latency: (\d+) usec)"));
+    const QRegularExpressionMatch first = input.match(listing);
+    if (!first.hasMatch()) return -1;
+    const QRegularExpressionMatch buffered = waiting.match(listing, first.capturedEnd());
+    return buffered.hasMatch() ? buffered.captured(1).toLongLong() : 0;
+  }
+
+  // A form whose tool-bar buttons click with the program's own player.
+  struct ClickingForm {
+    FormFixture fx;
+    std::unique_ptr<SoundPlayer> player = CreateSystemSoundPlayer();
+    std::unique_ptr<TForm1> form;
+    ClickingForm() {
+      std::string line = "TBarSnd=";
+      line.append(ALMAQUIN_DIST_DIR).append("/tbar.wav");
+      fx.folder.Write("Almaquin.ini", FormFixture::CrLf({line.c_str()}));
+      FormEnvironment environment = fx.Environment(QDate(2026, 12, 17));
+      environment.Player = player.get();
+      form = std::make_unique<TForm1>(std::move(environment));
+      form->show();
+    }
+  };
+
+  // The length of the click in microseconds, from its WAV header.
+  static qint64 ClickUsec() {
+    QFile file(QStringLiteral(ALMAQUIN_DIST_DIR "/tbar.wav"));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray bytes = file.readAll();
+    const qsizetype data = bytes.indexOf("data");
+    if (bytes.size() < 44 || data < 0) return 0;
+    quint32 byteRate = 0, dataBytes = 0;
+    std::memcpy(&byteRate, bytes.constData() + 28, 4);
+    std::memcpy(&dataBytes, bytes.constData() + data + 4, 4);
+    return byteRate == 0 ? 0 : qint64(dataBytes) * 1000000 / byteRate;
+  }
+
  private slots:
   void initTestCase() {
     for (const char* tool : {"pulseaudio", "pactl", "parec"})
@@ -59,13 +105,13 @@ class SoundServerTest : public QObject {
     address_ = "unix:" + socket;
     daemon_.setProcessEnvironment(ServerEnvironment());
     daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    daemon_.start(QStringLiteral("pulseaudio"),
-                  {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
-                   "--use-pid-file=no", "--log-level=error", "-L",
-                   "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
-                   "module-null-sink sink_name=almaquin_test"});
+    daemon_.start(
+        QStringLiteral("pulseaudio"),
+        {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
+         "--log-level=error", "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
+         "-L", "module-null-sink sink_name=almaquin_test"});
     QVERIFY(daemon_.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!Ask({"info"}).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Ask({"info"}).isEmpty(), 60000);
 
     // The recorder asks for short fragments: with long ones the null sink's monitor drops
     // the start of a sound as short as a click.
@@ -74,8 +120,7 @@ class SoundServerTest : public QObject {
                     {"--device=almaquin_test.monitor", "--raw", "--format=s16le", "--rate=22050",
                      "--channels=1", "--latency-msec=10"});
     QVERIFY(recorder_.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!Ask({"list", "short", "source-outputs"}).trimmed().isEmpty(),
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Ask({"list", "short", "source-outputs"}).trimmed().isEmpty(), 60000);
     // The program's player finds the server as any client does.
     qputenv("PULSE_SERVER", address_.toLocal8Bit());
   }
@@ -91,22 +136,43 @@ class SoundServerTest : public QObject {
   }
 
   void theNavigationClickReachesTheSink() {
-    FormFixture fx;
-    std::string line = "TBarSnd=";
-    line.append(ALMAQUIN_DIST_DIR).append("/tbar.wav");
-    fx.folder.Write("Almaquin.ini", FormFixture::CrLf({line.c_str()}));
-    const std::unique_ptr<SoundPlayer> player = CreateSystemSoundPlayer();
-    FormEnvironment environment = fx.Environment(QDate(2026, 12, 17));
-    environment.Player = player.get();
-    TForm1 form(std::move(environment));
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ClickingForm clicking;
+    QVERIFY(QTest::qWaitForWindowExposed(clicking.form.get()));
 
     // The sink is silent until the click.
-    QTRY_VERIFY_WITH_TIMEOUT(recorded_.size() + recorder_.bytesAvailable() > 22050, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(recorded_.size() + recorder_.bytesAvailable() > 22050, 60000);
     QCOMPARE(Loudest(), 0);
-    form.ToolButton5->click();
-    QTRY_VERIFY_WITH_TIMEOUT(Loudest() > 1000, 30000);
+    clicking.form->ToolButton5->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Loudest() > 1000, 60000);
+  }
+
+  // On a busy machine the server may take its time before it plays what it is handed. A
+  // suspended sink plays nothing at all: the click is handed over whole and must wait
+  // there, in a stream that stays open, until the sink runs again. Closing the stream
+  // once the last sample is handed over (as a sound effect of the toolkit does) drops it.
+  void aClickTheServerPlaysLateIsStillHeard() {
+    ClickingForm clicking;
+    QVERIFY(QTest::qWaitForWindowExposed(clicking.form.get()));
+    const qint64 clickUsec = ClickUsec();
+    QVERIFY(clickUsec > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ProgramStreamWaitingUsec(), -1, 60000);  // none left from before
+    QVERIFY(Run({"suspend-sink", "almaquin_test", "1"}));
+    recorded_ += recorder_.readAllStandardOutput();
+    recorded_.clear();
+
+    clicking.form->ToolButton5->click();
+    // Handed over whole: the stream holds the click unplayed (the last bytes are handed
+    // over a little later than the first).
+    QTRY_VERIFY_WITH_TIMEOUT(ProgramStreamWaitingUsec() >= clickUsec, 60000);
+    // The toolkit's own sound effect closes the stream at this point; wait for the
+    // program to have run everything it had queued.
+    RunQueuedEvents();
+    QVERIFY2(ProgramStreamWaitingUsec() >= 0,
+             "the program closed its stream before the click was played");
+    QCOMPARE(Loudest(), 0);
+
+    QVERIFY(Run({"suspend-sink", "almaquin_test", "0"}));
+    QTRY_VERIFY_WITH_TIMEOUT(Loudest() > 1000, 60000);
   }
 };
 

@@ -43,8 +43,11 @@ for file in usr/bin/almaquin usr/share/applications/$app.desktop usr/share/metai
             usr/share/icons/hicolor/16x16/apps/$app.png; do
   [ -e "$root/$file" ] || fail "$file is not in the package"
 done
-appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/$app.metainfo.xml" ||
-  fail "appstreamcli rejects the metainfo"
+# Without and with the checks of the addresses it names (it names none that do not exist).
+for net in --no-net ""; do
+  appstreamcli validate $net --pedantic "$root/usr/share/metainfo/$app.metainfo.xml" ||
+    fail "appstreamcli $net rejects the metainfo"
+done
 desktop-file-validate "$root/usr/share/applications/$app.desktop" || fail "desktop-file-validate"
 grep -q "MIT" "$root/usr/share/doc/almaquin/copyright" || fail "the copyright file names no licence"
 man -l "$root/usr/share/man/man1/almaquin.1.gz" 2>/dev/null | grep -q -- "--export-ics" ||
@@ -61,6 +64,11 @@ drive=$home/.local/share/almaquin/drive_c
 run_as_user() {  # environment of a user with the scratch home; command...
   env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 "$@"
 }
+
+# Questions need no display and install nothing.
+[ "$(run_as_user "$root/usr/bin/almaquin" --version)" = "Almaquin 1.20" ] || fail "--version"
+run_as_user "$root/usr/bin/almaquin" --help | grep -q -- "--export-ics" || fail "--help"
+[ ! -e "$home/.local" ] || fail "--version or --help installed something"
 
 # Without a window: the launcher installs for the user, and the installed calendar writes
 # into that user's drive.
@@ -99,6 +107,80 @@ kill -TERM "$calendar"
 wait "$calendar" || true
 [ "$(listing)" = "$before" ] || fail "something under the package's files changed"
 
+# The user's menu entry starts the launcher, so that a newer version reaches the user from
+# the menu too, and it goes from the menu with the launcher.
+exec_of() { sed -n '/^\[Desktop Entry\]/,/^\[/s/^Exec=//p' "$1"; }
+try_exec_of() { sed -n '/^\[Desktop Entry\]/,/^\[/s/^TryExec=//p' "$1"; }
+[ "$(try_exec_of "$entry")" = "$root/usr/bin/almaquin" ] || fail "the entry's TryExec: $(cat "$entry")"
+[ "$(exec_of "$entry")" = "\"$root/usr/bin/almaquin\"" ] || fail "the entry does not start the launcher"
+
+# A newer version over it: its calendar is the old one with bytes added at the end, which
+# the program never reads. Users who ran the old one take it from their menu entry; the
+# files of the newer one, as a tool that keeps modes unpacks them, carry no write bits, and
+# the users' earlier installations are read-only as well.
+upgrade() {
+  chmod u+w "$root/usr/lib/almaquin"
+  cp "$root/usr/lib/almaquin/Almaquin.exe" "$work/Almaquin.exe"
+  chmod u+w "$work/Almaquin.exe"
+  printf 'version B' >>"$work/Almaquin.exe"
+  rm -f "$root/usr/lib/almaquin/Almaquin.exe"
+  cp "$work/Almaquin.exe" "$root/usr/lib/almaquin/Almaquin.exe"
+  chmod -R a-w "$root"
+  before=$(listing)
+}
+from_entry() {  # entry file, arguments...: runs the entry's command as its user would
+  local command
+  command=$(exec_of "$1")
+  eval "command=($command)"
+  shift
+  "${command[@]}" "$@"
+}
+upgrade
+chmod -R a-w "$drive/progra~1/Almaquin"/*.exe "$drive/progra~1/Almaquin"/*.wav
+run_as_user bash -c "$(declare -f exec_of from_entry); from_entry '$entry' --export-ics 2027 2027" ||
+  fail "the entry's command after the upgrade"
+cmp -s "$drive/progra~1/Almaquin/Almaquin.exe" "$root/usr/lib/almaquin/Almaquin.exe" ||
+  fail "the entry started the user's old copy after the upgrade"
+[ -s "$drive/progra~1/Almaquin/Almaquin2027-2027.ics" ] || fail "the upgraded calendar did not run"
+grep -q "Packaged note" "$notes" || fail "the upgrade lost the note"
+[ -z "$(find "$home/.local/share/almaquin" -maxdepth 1 -name 'setup.*')" ] ||
+  fail "the launcher left its copy of the distribution folder"
+[ "$(listing)" = "$before" ] || fail "something under the package's files changed"
+
+# Two more users, each with a home of their own, install from the read-only files in turn,
+# twice (the second time over their own read-only installation), and keep no folder they
+# cannot remove.
+if [ "$(id -u)" -eq 0 ]; then
+  for round in 1 2; do
+    for uid in 65534 65533; do
+      user_home="$work/user$uid"
+      mkdir -p "$user_home"
+      chown "$uid:$uid" "$user_home"
+      setpriv --reuid=$uid --regid=$uid --clear-groups \
+        env -i PATH=/usr/bin:/bin HOME="$user_home" LANG=C.UTF-8 \
+        "$root/usr/bin/almaquin" --export-ics 2026 2026 ||
+        fail "round $round: user $uid could not install and run the calendar"
+      user_drive=$user_home/.local/share/almaquin/drive_c
+      cmp -s "$user_drive/progra~1/Almaquin/Almaquin.exe" "$root/usr/lib/almaquin/Almaquin.exe" ||
+        fail "round $round: user $uid runs another calendar than the package's"
+      [ -z "$(find "$user_home/.local/share/almaquin" -maxdepth 1 -name 'setup.*')" ] ||
+        fail "round $round: user $uid keeps the launcher's copy of the distribution folder"
+      # Whatever the launcher made, its user can remove.
+      unwritable=$(setpriv --reuid=$uid --regid=$uid --clear-groups \
+        find "$user_home" -type d ! -writable 2>&1 || true)
+      [ -z "$unwritable" ] || fail "round $round: user $uid cannot remove: $unwritable"
+      [ "$(listing)" = "$before" ] || fail "something under the package's files changed"
+    done
+    if [ "$round" -eq 1 ]; then
+      upgrade
+      # As earlier versions left them: installed files without write bits.
+      for installed in "$work"/user*/.local/share/almaquin/drive_c/progra~1/Almaquin; do
+        chmod a-w "$installed"/*.exe "$installed"/*.wav "$installed"/*.jpg
+      done
+    fi
+  done
+fi
+
 # Another user whose data folder is read-only gets a message that names the folder and the
 # reason, and nothing of the first user or of the package changes.
 if [ "$(id -u)" -eq 0 ]; then
@@ -121,4 +203,11 @@ if [ "$(id -u)" -eq 0 ]; then
     fail "another user's files changed"
   [ "$(listing)" = "$before" ] || fail "something under the package's files changed"
 fi
+
+# Once the launcher is removed with the package, the user's entry names a program that is
+# gone, and desktops hide it.
+chmod u+w "$root/usr/bin"
+rm "$root/usr/bin/almaquin"
+[ ! -e "$(try_exec_of "$entry")" ] || fail "the entry's TryExec names a program that is still there"
+chmod a-w "$root/usr/bin"
 echo "package test passed"

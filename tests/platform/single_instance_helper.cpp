@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
     QCoreApplication::exit(0);
   });
-  QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(3); });
+  QTimer::singleShot(120000, &app, [] { QCoreApplication::exit(3); });
   std::puts("first");
   std::fflush(stdout);
   return QCoreApplication::exec();

@@ -29,7 +29,7 @@ std::unique_ptr<QProcess> StartHelper(const QString& name) {
 }
 
 QByteArray FinishedOutput(QProcess& process) {
-  if (!process.waitForFinished(15000)) process.kill();
+  if (!process.waitForFinished(60000)) process.kill();
   return process.readAllStandardOutput().trimmed();
 }
 
@@ -82,7 +82,7 @@ class SingleInstanceTests : public QObject {
     QVERIFY(first.IsFirst());
     QSignalSpy raised(&first, &SingleInstance::RaiseRequested);
     auto later = StartHelper(UniqueName("raise"));
-    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 60000);
     QCOMPARE(FinishedOutput(*later), QByteArray("asked"));
     QCOMPARE(later->exitStatus(), QProcess::NormalExit);
     QCOMPARE(later->exitCode(), 0);
@@ -108,12 +108,12 @@ class SingleInstanceTests : public QObject {
     QVERIFY(client.Connected());
     client.Send(bytes);
     QByteArray answer;
-    QTRY_VERIFY_WITH_TIMEOUT(client.ClosedByPeer(&answer), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client.ClosedByPeer(&answer), 60000);
     QCOMPARE(answer, QByteArray());
     QCOMPARE(raised.count(), 0);
 
     auto later = StartHelper(name);
-    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 60000);
     QCOMPARE(FinishedOutput(*later), QByteArray("asked"));
   }
 
@@ -145,16 +145,16 @@ class SingleInstanceTests : public QObject {
   void KilledFirstCopyDoesNotBlockTheNext() {
     const QString name = UniqueName("killed");
     auto dead = StartHelper(name);
-    QVERIFY(dead->waitForReadyRead(10000));
+    QVERIFY(dead->waitForReadyRead(60000));
     QCOMPARE(dead->readLine().trimmed(), QByteArray("first"));
     dead->kill();
-    QVERIFY(dead->waitForFinished(5000));
+    QVERIFY(dead->waitForFinished(60000));
 
     SingleInstance next(name);
     QVERIFY(next.IsFirst());
     QSignalSpy raised(&next, &SingleInstance::RaiseRequested);
     auto later = StartHelper(name);
-    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 60000);
     QCOMPARE(FinishedOutput(*later), QByteArray("asked"));
   }
 

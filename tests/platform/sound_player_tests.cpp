@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <cstdint>
 #include <fstream>
+#include <optional>
 
 #include "sound_player.h"
 #include "temp_folder.h"
+#include "wave_file.h"
 
 namespace {
 
@@ -23,6 +26,27 @@ bool MultimediaLoaded() {
   for (std::string line; std::getline(maps, line);)
     if (line.find("libQt6Multimedia") != std::string::npos) return true;
   return false;
+}
+
+// A WAV file of the given format fields and data; `extensible` puts the format tag into
+// the sub-format of the extensible header. Little-endian, as the files are.
+std::string Wave(int tag, int channels, int rate, int bits, const std::string& data,
+                 bool extensible = false, const std::string& before = {}) {
+  auto little = [](std::uint32_t value, int size) {
+    std::string bytes;
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+    return bytes;
+  };
+  const int block = channels * bits / 8;
+  std::string format = little(extensible ? 0xFFFE : tag, 2) + little(channels, 2) +
+                       little(rate, 4) + little(rate * block, 4) + little(block, 2) +
+                       little(bits, 2);
+  if (extensible)
+    format += little(22, 2) + little(bits, 2) + little(0, 4) + little(tag, 2) +
+              std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+  std::string body = "WAVE" + before + "fmt " + little(format.size(), 4) + format + "data" +
+                     little(data.size(), 4) + data;
+  return "RIFF" + little(body.size(), 4) + body;
 }
 
 }  // namespace
@@ -79,6 +103,57 @@ class SoundPlayerTests : public QObject {
     const QStringList all = played + QStringList{"a.wav", "b.wav"};
     QCOMPARE(handedOver, all);
     QCOMPARE(beeped, beeps);
+  }
+
+  // What the back end hands the sound server: the samples in whole frames, in the
+  // machine's order, 24-bit ones widened to 32 bits; what it cannot play says why.
+  void ReadsWaveSounds_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("type");  // -1: not playable
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QByteArray>("samples");
+    using T = WaveSound::SampleType;
+    auto row = [](const char* name, const std::string& file, int type, int channels,
+                  const std::string& samples) {
+      QTest::newRow(name) << QByteArray::fromStdString(file) << type << channels
+                          << QByteArray::fromStdString(samples);
+    };
+    row("8-bit mono", Wave(1, 1, 8000, 8, "\x80\xFF"), int(T::UInt8), 1, "\x80\xFF");
+    row("16-bit stereo", Wave(1, 2, 44100, 16, std::string("\x01\x00\xFF\x7F", 4)), int(T::Int16),
+        2, std::string("\x01\x00\xFF\x7F", 4));
+    row("24-bit widened", Wave(1, 1, 48000, 24, "\x56\x34\x92"), int(T::Int32), 1,
+        std::string("\x00\x56\x34\x92", 4));
+    row("32-bit floats", Wave(3, 1, 48000, 32, std::string("\x00\x00\x80\x3F", 4)), int(T::Float),
+        1, std::string("\x00\x00\x80\x3F", 4));
+    row("extensible 16-bit", Wave(1, 1, 22050, 16, "\x34\x12", true), int(T::Int16), 1, "\x34\x12");
+    row("a chunk before the format",
+        Wave(1, 1, 22050, 16, "\x34\x12", false, std::string("LIST\x03\0\0\0abc\0", 12)),
+        int(T::Int16), 1, "\x34\x12");
+    row("data cut short at a whole frame",
+        Wave(1, 2, 22050, 16, "\x01\x02\x03\x04\x05\x06").substr(0, 44 + 5), int(T::Int16), 2,
+        "\x01\x02\x03\x04");
+    row("compressed (ADPCM)", Wave(2, 1, 22050, 4, "\x12"), -1, 0, "");
+    row("12-bit PCM", Wave(1, 1, 22050, 12, "\x12\x34"), -1, 0, "");
+    row("no channels", Wave(1, 0, 22050, 16, ""), -1, 0, "");
+    row("no data chunk", Wave(1, 1, 22050, 16, "").substr(0, 36), -1, 0, "");
+    row("not RIFF WAVE", "RIFX....WAVE", -1, 0, "");
+  }
+  void ReadsWaveSounds() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, type);
+    QFETCH(int, channels);
+    QFETCH(QByteArray, samples);
+    std::string problem;
+    const std::optional<WaveSound> sound = ReadWaveSound(file.toStdString(), &problem);
+    if (type < 0) {
+      QVERIFY(!sound);
+      QVERIFY(!problem.empty());
+      return;
+    }
+    QVERIFY2(sound, problem.c_str());
+    QCOMPARE(int(sound->Type), type);
+    QCOMPARE(sound->Channels, channels);
+    QCOMPARE(QByteArray::fromStdString(sound->Samples), samples);
   }
 
   void CountsPlaybackDevices_data() {

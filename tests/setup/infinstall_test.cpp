@@ -515,6 +515,57 @@ TEST_F(Installer, TheMenuEntryOfAnEarlierVersionIsReplaced) {
   EXPECT_EQ(SuccessMessage(report, ""), said);
 }
 
+// Installed by the launcher of a system-wide installation, the menu entry starts that
+// launcher (which renews the user's copy after an upgrade) and names it in TryExec, so that
+// desktops hide the entry once the launcher is removed; installed otherwise, it starts the
+// program on the drive.
+TEST_F(Installer, TheLauncherOfASystemWideInstallationStartsTheMenuEntry) {
+  root.Write("source/prog.exe", "program");
+  Script(FullScript);
+  const std::string entry = "applications/" + MenuEntryFileName("Prog", "Prog");
+  ASSERT_TRUE(Run("Install").Succeeded());
+  EXPECT_NE(
+      root.Read(entry).find("Exec=\"" + (places.DriveRoot / "App" / "prog.exe").string() + "\"\n"),
+      std::string::npos);
+  EXPECT_EQ(root.Read(entry).find("TryExec="), std::string::npos);
+
+  places.Launcher = "/opt/some prefix/bin/almaquin";
+  ASSERT_TRUE(Run("Install").Succeeded());
+  const std::string text = root.Read(entry);
+  EXPECT_NE(
+      text.find(
+          "\nExec=\"/opt/some prefix/bin/almaquin\"\nTryExec=/opt/some prefix/bin/almaquin\n"),
+      std::string::npos)
+      << text;
+  // The Uninstall action still runs the drive's own copy of the installer.
+  EXPECT_NE(text.find("[Desktop Action Uninstall]\nName=Uninstall\nExec=\"" +
+                      (places.DriveRoot / "windows" / "system" / "setupapi.dll").string()),
+            std::string::npos)
+      << text;
+}
+
+// Files copied from a read-only installation carry no write bits there; the installed
+// copies may be written by their owner, and copies without write bits that earlier
+// versions left are replaced all the same (also for root, whom the bits stop here).
+TEST_F(Installer, InstalledFilesWithoutWriteBitsAreReplaced) {
+  root.Write("source/prog.exe", "program 1");
+  fs::permissions(root.File("source/prog.exe"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Script(FullScript);
+  ASSERT_TRUE(Run("Install").Succeeded());
+  const fs::path installed = places.DriveRoot / "App" / "prog.exe";
+  EXPECT_NE(fs::status(installed).permissions() & fs::perms::owner_write, fs::perms::none);
+
+  fs::permissions(installed,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  fs::permissions(root.File("source/prog.exe"), fs::perms::owner_write, fs::perm_options::add);
+  root.Write("source/prog.exe", "program 2");
+  const InstallReport report = Run("Install");
+  ASSERT_TRUE(report.Succeeded()) << report.Errors.front();
+  EXPECT_EQ(ReadFileBytes(installed.string(), 1 << 20), "program 2");
+}
+
 // The issue of a root-owned menu folder: the install writes the drive, then finds that it
 // may not replace the menu entry. The undo puts back only what it changed, so the window
 // and the log both say that nothing was changed, and name the entry and the reason.
@@ -576,7 +627,7 @@ TEST_F(Installer, AnUnreadableRegistryFileStopsTheRunBeforeAnyChange) {
 TEST(InstallerMessages, NameTheFaultAndShowControlCharactersEscaped) {
   TempFolder root;
   InstallerPlaces places{root.File("drive_c"), root.File("setupapi.dll"), root.File("apps"),
-                         root.File("autostart"), root.File("icons")};
+                         root.File("autostart"), root.File("icons"), {}};
   root.Write("x.inf",
              "[Version]\nSignature=\"$Chicago$\"\n[Go]\nCopyFiles=F\n"
              "[DestinationDirs]\nF=24\n[F]\n\"a\x1b[2Jb\x07.txt\"\n");

@@ -73,7 +73,7 @@ wait "$pid" || fail "the install failed"
 # With the service: a notification, and the installer ends by itself.
 dunst -config /dev/null >/dev/null 2>&1 &
 dunst_pid=$!
-timeout 30 gdbus wait --session org.freedesktop.Notifications >/dev/null ||
+timeout 120 gdbus wait --session org.freedesktop.Notifications >/dev/null ||
   fail "dunst did not start"
 timeout 60 "$installer" InstallHinfSection "DefaultInstall 132 $inf" || fail "the install failed"
 dunstctl close-all
@@ -100,6 +100,23 @@ ask() {  # the key that answers the question
   xdotool windowfocus --sync "$box" key "$1"
   wait "$pid"
 }
+# An open calendar holds the lock of its one-copy name: Uninstall says it must be closed
+# first, and removes nothing.
+exec 9>"$XDG_RUNTIME_DIR/YourMutexName-$(id -u).lock"
+flock 9
+timeout 120 "${uninstall[@]}" 9>&- 2>"$work/open.err" &
+pid=$!
+box=$(timeout 60 xdotool search --sync --name '^Almaquin Setup$' | head -1)
+[ -n "$box" ] || fail "Uninstall said nothing while the calendar was open"
+dialog_border "$box" "the word that the calendar is open"
+xdotool windowfocus --sync "$box" key Return
+status=0
+wait "$pid" || status=$?
+exec 9>&-
+[ "$status" -eq 1 ] || fail "Uninstall with the calendar open ended with $status"
+grep -q "Almaquin is open. Close it" "$work/open.err" || fail "no word that it is open: $(cat "$work/open.err")"
+[ -f "$program" ] || fail "Uninstall removed the calendar while it was open"
+
 ask alt+n || fail "No ended with a failure"
 [ -f "$program" ] || fail "No removed the calendar"
 ask alt+y || fail "the uninstall failed"

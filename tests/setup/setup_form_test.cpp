@@ -290,17 +290,25 @@ class SetupFormTest : public QObject {
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
       QProcess process;
       process.setProcessEnvironment(environment);
+      process.setReadChannel(QProcess::StandardError);
       process.start(installer, arguments);
-      QVERIFY(process.waitForStarted());
-      const bool ended = process.waitForFinished(display ? 1500 : 30000);
+      QVERIFY(process.waitForStarted(60000));
+      // The fault is told on the standard error before any window opens: a slow start is
+      // never taken for an installer that ended.
+      QByteArray said;
+      while (!said.contains("full.jpg")) {
+        if (!process.waitForReadyRead(60000)) break;
+        said += process.readAllStandardError();
+      }
+      QVERIFY2(said.contains("full.jpg"), said.constData());
+      const bool ended = process.waitForFinished(display ? 1500 : 60000);
       QCOMPARE(ended, !display);
       if (display) {
         process.terminate();
-        QVERIFY(process.waitForFinished(10000));
+        QVERIFY(process.waitForFinished(60000));
       } else {
         QCOMPARE(process.exitCode(), 1);
       }
-      QVERIFY(QString::fromLocal8Bit(process.readAllStandardError()).contains("full.jpg"));
     }
   }
 
