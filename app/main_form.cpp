@@ -28,6 +28,7 @@
 #include "leftover_files.h"
 #include "note_versions.h"
 #include "options_dialog.h"
+#include "place_dialog.h"
 #include "orderly_end.h"
 #include "pictures.h"
 #include "save_retry.h"
@@ -190,6 +191,9 @@ void TForm1::CreateMenus() {
   findnotes->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   syncnotes = item(tools, "syncnotes", QStringLiteral("S&ynchronise Notes..."),
                    &TForm1::syncnotesClick);
+  placeholidays = item(tools, "placeholidays", QStringLiteral("&Place and Holidays..."),
+                       &TForm1::placeholidaysClick);
+  placeholidays->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
 
   help = menu("help", QStringLiteral("&Help"));
   cont = item(help, "cont", QStringLiteral("&Contents"), &TForm1::contClick);
@@ -599,6 +603,16 @@ void TForm1::quitClick() {
 // the next start.
 void TForm1::OpenOptionsDialog() {
   TPagesDlg dialog(this);
+  dialog.exec();
+}
+
+void TForm1::placeholidaysClick() {
+  OpenPlaceDialog();
+}
+
+// Like the Options dialog, it writes only the file: the next start shows the place.
+void TForm1::OpenPlaceDialog() {
+  TPlaceDlg dialog(this);
   dialog.exec();
 }
 

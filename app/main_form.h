@@ -82,6 +82,7 @@ class TForm1 : public QMainWindow {
   QAction* exical;     // Tools > "Export iCalendar...", after "Export HTML"
   QAction* findnotes;  // Tools > "Find in Notes...", Ctrl+F, after "Options..."
   QAction* syncnotes;  // Tools > "Synchronise Notes...", after "Find in Notes..."
+  QAction* placeholidays;  // Tools > "Place and Holidays...", Ctrl+L, after them
   QAction *cont, *N2, *about;
   QFrame* CoolBar1;
   QToolBar* ToolBar1;
@@ -183,6 +184,7 @@ class TForm1 : public QMainWindow {
   void quitClick();
   void findnotesClick();
   void syncnotesClick();
+  void placeholidaysClick();
 
   // The window that finds a note in any year; it stays open beside the calendar.
   void FindInNotes();
@@ -197,6 +199,7 @@ class TForm1 : public QMainWindow {
   void ShowSyncStatus(const QString& text);
 
   void OpenOptionsDialog();
+  void OpenPlaceDialog();
   void ShowHelpFinder();
   void ShowAboutBox();
 

@@ -69,6 +69,7 @@ constexpr HolidayRule Argentina[] = {
     Easter(MardiGras, 2011),
     On(24, 3, "Day of Remembrance for Truth and Justice", 2006),
     On(2, 4, "Malvinas Day", 2001),
+    Easter(HolyThursday),
     Easter(GoodFriday),
     On(1, 5, "Labour Day"),
     On(25, 5, "May Revolution Day"),
@@ -266,6 +267,7 @@ constexpr HolidayRule Greece[] = {
     On(1, 1, "New Year's Day"),
     On(6, 1, "Epiphany"),
     On(25, 3, "Independence Day"),
+    On(1, 5, "Labour Day"),
     On(15, 8, "Assumption Day"),
     On(28, 10, "Ochi Day"),
     On(25, 12, "Christmas Day"),
@@ -554,7 +556,10 @@ constexpr HolidayRule Sweden[] = {
 
 constexpr HolidayRule Switzerland[] = {
     On(1, 1, "New Year's Day"),
+    Easter(GoodFriday),
+    Easter(EasterMonday),
     Easter(Ascension),
+    Easter(WhitMonday),
     On(1, 8, "National Day"),
     On(25, 12, "Christmas Day"),
 };

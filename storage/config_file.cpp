@@ -11,6 +11,7 @@
 
 std::string ExeDir;
 std::string HelpFile;
+bool PlaceUnset = true;
 SettingsRec Settings;
 
 namespace {
@@ -200,8 +201,10 @@ void LoadConfigurationFrom(const std::string& exeDir) {
   Settings.HoursToGmt = 0;
   Settings.EasterRec = 0;
   Settings.EasterHol = 0;
+  PlaceUnset = true;
   const auto file = ReadConfigurationFile(ExeDir);
   if (!file) return;
+  PlaceUnset = ValueOf(*file, "Latitude").empty() && ValueOf(*file, "Longitude").empty();
   const ConfigValues values = ConfigValuesOf(*file);
   if (values.Latitude) Settings.Latitude = *values.Latitude;
   if (values.Longitude) Settings.Longitude = *values.Longitude;
@@ -325,6 +328,7 @@ void SaveConfiguration(const ConfigDraft& draft) {
 
 void ResetConfiguration() {
   Settings = SettingsRec{};
+  PlaceUnset = true;
   ExeDir.clear();
   HelpFile.clear();
   LastRead = {};

@@ -93,6 +93,10 @@ std::vector<std::string> ConfigLinesOf(const std::string& content);
 // directory too) but cannot be read as a file.
 std::optional<std::vector<std::string>> ReadConfigurationFile(const std::string& exeDir);
 
+// Neither Latitude nor Longitude had a value in the configuration read at start (the
+// base file has neither line): the place was never set, and 0° N 0° E is no real one.
+extern bool PlaceUnset;
+
 // Sets ExeDir to the running program's folder and reads its configuration into
 // Settings, FixedTexts, the FixedHoliday flags and MoveableList.
 void LoadConfiguration();
