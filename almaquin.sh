@@ -9,13 +9,14 @@ cd "$(dirname "$0")"
 
 # What the calendar, Setup and the installer need to be built and to run.
 RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev
-              libfontconfig-dev libical-dev qtkeychain-qt6-dev fonts-wine fonts-liberation2 fontconfig)
+              libfontconfig-dev libical-dev qtkeychain-qt6-dev fonts-wine fonts-liberation2 fontconfig
+              tzdata)
 # What the tests and benchmarks need besides.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils imagemagick
                desktop-file-utils python3-icalendar appstream lintian dpkg-dev file
                pulseaudio pulseaudio-utils dbus dunst xdotool khal calcurse
                at-spi2-core python3-pyatspi radicale xandikos openssl libglib2.0-bin
-               fusefat dosfstools)
+               fusefat dosfstools python3-holidays)
 # What making the Debian package needs besides (the dependency scan, the archive).
 PACKAGE_PACKAGES=(dpkg-dev file)
 

@@ -61,8 +61,14 @@ void TForm1::RefreshDayPanels() {
                                               : QStringLiteral("Daylight Saving: Off"));
 
   setWindowTitle(TextOfBytes(Selection.WindowCaption));
-  Label1->setText(TextOfBytes(Selection.SunriseText));
-  Label2->setText(TextOfBytes(Selection.SunsetText));
+  // Times for 0° N 0° E would pass for the user's own; a place never set says so instead.
+  if (PlaceUnset) {
+    Label1->setText(QStringLiteral("Set your place:"));
+    Label2->setText(QStringLiteral("Tools > Place and Holidays"));
+  } else {
+    Label1->setText(TextOfBytes(Selection.SunriseText));
+    Label2->setText(TextOfBytes(Selection.SunsetText));
+  }
 
   SetTextColor(Memo3, IsRedDay(Selection.SelIndex) ? QColor(255, 0, 0) : QColor(Qt::black));
   QStringList names;

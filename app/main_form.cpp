@@ -30,6 +30,7 @@
 #include "notes_journal.h"
 #include "recover_notes_dialog.h"
 #include "options_dialog.h"
+#include "place_dialog.h"
 #include "orderly_end.h"
 #include "pictures.h"
 #include "save_retry.h"
@@ -194,6 +195,9 @@ void TForm1::CreateMenus() {
                    &TForm1::syncnotesClick);
   recovernotes = item(tools, "recovernotes", QStringLiteral("&Recover Notes..."),
                       &TForm1::recovernotesClick);
+  placeholidays = item(tools, "placeholidays", QStringLiteral("&Place and Holidays..."),
+                       &TForm1::placeholidaysClick);
+  placeholidays->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
 
   help = menu("help", QStringLiteral("&Help"));
   cont = item(help, "cont", QStringLiteral("&Contents"), &TForm1::contClick);
@@ -672,6 +676,16 @@ bool TForm1::PutBackNote(int slot, const std::string& text) {
   UpdateDisplay();
   PaintBox1->update();
   return saved;
+}
+
+void TForm1::placeholidaysClick() {
+  OpenPlaceDialog();
+}
+
+// Like the Options dialog, it writes only the file: the next start shows the place.
+void TForm1::OpenPlaceDialog() {
+  TPlaceDlg dialog(this);
+  dialog.exec();
 }
 
 void TForm1::syncnotesClick() {

@@ -83,6 +83,7 @@ class TForm1 : public QMainWindow {
   QAction* findnotes;  // Tools > "Find in Notes...", Ctrl+F, after "Options..."
   QAction* syncnotes;  // Tools > "Synchronise Notes...", after "Find in Notes..."
   QAction* recovernotes;  // Tools > "Recover Notes...", after the items above
+  QAction* placeholidays;  // Tools > "Place and Holidays...", Ctrl+L, after them
   QAction *cont, *N2, *about;
   QFrame* CoolBar1;
   QToolBar* ToolBar1;
@@ -194,6 +195,7 @@ class TForm1 : public QMainWindow {
   // was not saved (the user is told why).
   void OpenRecoverDialog();
   bool PutBackNote(int slot, const std::string& text);
+  void placeholidaysClick();
 
   // The window that finds a note in any year; it stays open beside the calendar.
   void FindInNotes();
@@ -208,6 +210,7 @@ class TForm1 : public QMainWindow {
   void ShowSyncStatus(const QString& text);
 
   void OpenOptionsDialog();
+  void OpenPlaceDialog();
   void ShowHelpFinder();
   void ShowAboutBox();
 

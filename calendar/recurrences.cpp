@@ -29,26 +29,25 @@ EasterDay EasterDate(int year) {
 namespace {
 
 struct EasterRow {
-  int Offset;             // days from Easter Sunday
   std::string_view Text;  // written into YearTexts as it stands, quotes and comma included
   bool HolidayBitRead;    // the three Sundays are red already and have no holiday bit
 };
 
-// Row i stands for bit i of EasterRec and EasterHol.
+// Row i stands for bit i of EasterRec and EasterHol; its day is EasterOffsets[i].
 // clang-format off
 constexpr std::array<EasterRow, 12> EasterRows = {{
-    {-47, "\"Mardi Gras\",",              true},
-    {-46, "\"Ash Wednesday\",",           true},
-    { -7, "\"Palm Sunday\",",             false},
-    { -3, "\"Holy Thursday\",",           true},
-    { -2, "\"Good Friday\",",             true},
-    { -1, "\"Holy Saturday\",",           true},
-    {  0, "\"Easter\",",                  false},
-    {  1, "\"Easter Monday\",",           true},
-    { 39, "\"Ascension\",",               true},
-    { 49, "\"Whit Sunday (Pentecost)\",", false},
-    { 50, "\"Whit Monday\",",             true},
-    { 60, "\"Corpus Christi\",",          true},
+    {"\"Mardi Gras\",",              true},
+    {"\"Ash Wednesday\",",           true},
+    {"\"Palm Sunday\",",             false},
+    {"\"Holy Thursday\",",           true},
+    {"\"Good Friday\",",             true},
+    {"\"Holy Saturday\",",           true},
+    {"\"Easter\",",                  false},
+    {"\"Easter Monday\",",           true},
+    {"\"Ascension\",",               true},
+    {"\"Whit Sunday (Pentecost)\",", false},
+    {"\"Whit Monday\",",             true},
+    {"\"Corpus Christi\",",          true},
 }};
 // clang-format on
 
@@ -72,7 +71,7 @@ void ApplyEasterDays() {
   const int easterIndex = DayIndexOf(easter.Day, easter.Month);
   for (int i = 0; i < static_cast<int>(EasterRows.size()); ++i) {
     const EasterRow& row = EasterRows[i];
-    const int k = DayIndexAfter(easterIndex, row.Offset, Selection.LeapYear);
+    const int k = DayIndexAfter(easterIndex, EasterOffsets[i], Selection.LeapYear);
     if (BitSet(Settings.EasterRec, i)) Selection.YearTexts[k] = std::string(row.Text);
     if (row.HolidayBitRead && BitSet(Settings.EasterHol, i)) Selection.YearDays[k].Holiday = 1;
   }

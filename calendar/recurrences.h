@@ -1,6 +1,7 @@
 // Easter and the recurring days of the selected year.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,11 @@ struct EasterDay {
   int Day = 0;
   int Month = 0;  // 3 or 4
 };
+
+// Days from Easter Sunday to the Easter-related day of bit i of EasterRec and EasterHol,
+// from Mardi Gras (-47) to Corpus Christi (60).
+inline constexpr std::array<int, 12> EasterOffsets = {-47, -46, -7, -3, -2, -1,
+                                                      0,   1,   39, 49, 50, 60};
 
 // Easter Sunday of a Gregorian year 1583..9999.
 EasterDay EasterDate(int year);

@@ -11,6 +11,7 @@
 
 std::string ExeDir;
 std::string HelpFile;
+bool PlaceUnset = true;
 SettingsRec Settings;
 
 namespace {
@@ -200,8 +201,10 @@ void LoadConfigurationFrom(const std::string& exeDir) {
   Settings.HoursToGmt = 0;
   Settings.EasterRec = 0;
   Settings.EasterHol = 0;
+  PlaceUnset = true;
   const auto file = ReadConfigurationFile(ExeDir);
   if (!file) return;
+  PlaceUnset = ValueOf(*file, "Latitude").empty() && ValueOf(*file, "Longitude").empty();
   const ConfigValues values = ConfigValuesOf(*file);
   if (values.Latitude) Settings.Latitude = *values.Latitude;
   if (values.Longitude) Settings.Longitude = *values.Longitude;
@@ -223,10 +226,54 @@ void LoadConfigurationFrom(const std::string& exeDir) {
                    [](const MRec& a, const MRec& b) { return CompareMRec(a, b) < 0; });
 }
 
+ConfigDraft DraftOfConfiguration(const ConfigValues& values) {
+  ConfigDraft draft;
+  draft.WritePlace = values.Latitude || values.Longitude;
+  draft.Latitude = values.Latitude.value_or(0);
+  draft.Longitude = values.Longitude.value_or(0);
+  if (values.ZoneHours) draft.TZoneText = std::to_string(*values.ZoneHours);
+  // The dialog's lists start on their first items; a begin it can show switches daylight
+  // saving on, an end it cannot show switches it off again.
+  draft.DSTBegin = draft.DSTEnd = DstRule{1, 1, 1, 0, {}};
+  if (const auto& begin = values.DSTBegin; begin && FitsDstLists(*begin)) {
+    draft.DSTBegin = DstRule{begin->Ordinal, begin->Weekday, begin->Month, 0, {}};
+    draft.DstEnabled = true;
+  }
+  if (const auto& end = values.DSTEnd) {
+    if (FitsDstLists(*end))
+      draft.DSTEnd = DstRule{end->Ordinal, end->Weekday, end->Month, 0, {}};
+    else
+      draft.DstEnabled = false;
+  }
+  draft.TBarSnd = values.TBarSnd;
+  draft.CalSnd = values.CalSnd;
+  draft.NotesSnd = values.NotesSnd;
+  draft.ToDoSnd = values.ToDoSnd;
+  for (const auto& [recurrence, text] : values.Recurrences) {
+    if (recurrence.Fixed) {
+      draft.FixedDays[DayIndexOf(recurrence.Day, recurrence.Month)] = FRec{recurrence.Holiday, text};
+    } else {
+      draft.Moveables.push_back(MRec{recurrence.Ordinal - 1, recurrence.Weekday - 1,
+                                     recurrence.Month - 1, recurrence.Holiday, text});
+    }
+  }
+  std::stable_sort(draft.Moveables.begin(), draft.Moveables.end(),
+                   [](const MRec& a, const MRec& b) { return CompareMRec(a, b) < 0; });
+  // Twelve boxes each; the three Sundays have no holiday box, and -1 checks none.
+  constexpr int allDays = 4095;
+  constexpr int sundays = 4 | 64 | 512;
+  draft.EasterRec = values.EasterRec.value_or(0) & allDays;
+  const int holidays = values.EasterHol.value_or(0);
+  draft.EasterHol = holidays == -1 ? 0 : holidays & allDays & ~sundays;
+  return draft;
+}
+
 std::vector<std::string> ConfigurationLines(const ConfigDraft& draft) {
   std::vector<std::string> lines;
-  lines.push_back("Latitude=" + RealText(draft.Latitude));
-  lines.push_back("Longitude=" + RealText(draft.Longitude));
+  if (draft.WritePlace) {
+    lines.push_back("Latitude=" + RealText(draft.Latitude));
+    lines.push_back("Longitude=" + RealText(draft.Longitude));
+  }
   lines.push_back("TZone=" + draft.TZoneText);
   char name[64];
   if (draft.DstEnabled) {
@@ -281,6 +328,7 @@ void SaveConfiguration(const ConfigDraft& draft) {
 
 void ResetConfiguration() {
   Settings = SettingsRec{};
+  PlaceUnset = true;
   ExeDir.clear();
   HelpFile.clear();
   LastRead = {};

@@ -93,6 +93,10 @@ std::vector<std::string> ConfigLinesOf(const std::string& content);
 // directory too) but cannot be read as a file.
 std::optional<std::vector<std::string>> ReadConfigurationFile(const std::string& exeDir);
 
+// Neither Latitude nor Longitude had a value in the configuration read at start (the
+// base file has neither line): the place was never set, and 0° N 0° E is no real one.
+extern bool PlaceUnset;
+
 // Sets ExeDir to the running program's folder and reads its configuration into
 // Settings, FixedTexts, the FixedHoliday flags and MoveableList.
 void LoadConfiguration();
@@ -111,6 +115,8 @@ struct FRec {
 // What the Options dialog hands over to be written. Moveables hold list positions:
 // Ordinal 0..4 (4 = last), Weekday 0..6 (0 = Sunday), Month 0..11.
 struct ConfigDraft {
+  // false leaves the place unset: no Latitude and Longitude lines, as in the base file.
+  bool WritePlace = true;
   double Latitude = 0;
   double Longitude = 0;
   std::string TZoneText = "0";
@@ -122,6 +128,11 @@ struct ConfigDraft {
   int EasterRec = 0;
   int EasterHol = 0;
 };
+
+// The draft that the Options dialog hands over when "Ok" is pressed at once on these
+// values: what a dialog that changes only some of the settings writes back for the rest.
+// A place that is absent stays unset here (WritePlace false).
+ConfigDraft DraftOfConfiguration(const ConfigValues& values);
 
 // The lines of the configuration file for a draft, in the order they are written.
 std::vector<std::string> ConfigurationLines(const ConfigDraft& draft);

@@ -31,7 +31,7 @@ trap cleanup EXIT
 mkdir -p "$work/prog" "$work/run" "$work/home"
 chmod 700 "$work/run"
 cp "$exe" "$work/prog/Almaquin.exe"
-printf '25121=Christmas\r\n' >"$work/prog/Almaquin.ini"
+printf 'Latitude=0\r\nLongitude=0\r\n25121=Christmas\r\n' >"$work/prog/Almaquin.ini"
 printf '[2512]\r\n\tpresents\r\n' >"$work/prog/Aq1999.dat"
 
 # Xvfb writes its display number once it accepts clients.

@@ -248,6 +248,7 @@ class GridKeyboardTest : public QObject {
   // The status row reads as it shows: the time and azimuth in words as the label's name,
   // the text as shown through its text interface, the Moon picture by its phase.
   void statusRowIsReadAsShown() {
+    fx->folder.Write("Almaquin.ini", "Latitude=0\r\nLongitude=0\r\n");  // a place set
     TForm1& form = StartShown(QDate(1999, 12, 25));
     for (QLabel* label : {form.Label1, form.Label2}) {
       QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);

@@ -231,7 +231,8 @@ class MainFormTest : public QObject {
                            << QStringList{"exhtml=&Export HTML", "exical=Export &iCalendar...",
                                           "N3=-", "opt=&Options...", "findnotes=&Find in Notes...",
                                           "syncnotes=S&ynchronise Notes...",
-                                          "recovernotes=&Recover Notes..."};
+                                          "recovernotes=&Recover Notes...",
+                                          "placeholidays=&Place and Holidays..."};
     QTest::newRow("help") << "help"
                           << "&Help" << QStringList{"cont=&Contents", "N2=-", "about=&About..."};
   }
@@ -251,7 +252,9 @@ class MainFormTest : public QObject {
       const QString name = action->objectName();
       QCOMPARE(action->shortcut(), name == QLatin1String("quit")        ? QKeySequence(Qt::CTRL | Qt::Key_Q)
                                    : name == QLatin1String("findnotes") ? QKeySequence(Qt::CTRL | Qt::Key_F)
-                                                                        : QKeySequence());
+                                   : name == QLatin1String("placeholidays")
+                                       ? QKeySequence(Qt::CTRL | Qt::Key_L)
+                                       : QKeySequence());
     }
     QCOMPARE(seen, items);
     QCOMPARE(form.MainMenu1->actions().size(), 3);
@@ -316,6 +319,47 @@ class MainFormTest : public QObject {
     QCOMPARE(watcher.Seen[0].Title, QStringLiteral("Options"));
     QCOMPARE(owner, &form);
     QCOMPARE(sound, QStringLiteral("tbar.wav"));  // read from the program's file
+  }
+
+  // A place never set (no Latitude or Longitude line, as Setup writes the file) is asked
+  // for in the status row instead of times for 0° N 0° E; one key opens the dialog. A
+  // place set, even 0 and 0, shows the times; the engine's texts are the same in both.
+  void statusRowAsksForAPlaceNeverSet_data() {
+    QTest::addColumn<QStringList>("place");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("no lines") << QStringList{} << true;
+    QTest::newRow("empty values") << QStringList{"Latitude=", "Longitude="} << true;
+    QTest::newRow("latitude only") << QStringList{"Latitude=45"} << false;
+    QTest::newRow("zero is a place") << QStringList{"Latitude=0", "Longitude=0"} << false;
+  }
+  void statusRowAsksForAPlaceNeverSet() {
+    QFETCH(QStringList, place);
+    QFETCH(bool, asked);
+    std::string file;
+    for (const QString& line : place + QStringList{"25121=Christmas"})
+      file += line.toStdString() + "\r\n";
+    fx->folder.Write("Almaquin.ini", file);
+    TForm1& form = fx->Start(QDate(2000, 3, 21));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(!Selection.SunriseText.empty());
+    if (asked) {
+      QCOMPARE(form.Label1->text(), QStringLiteral("Set your place:"));
+      QCOMPARE(form.Label2->text(), QStringLiteral("Tools > Place and Holidays"));
+    } else {
+      QCOMPARE(form.Label1->text(), QString::fromStdString(Selection.SunriseText));
+      QCOMPARE(form.Label2->text(), QString::fromStdString(Selection.SunsetText));
+    }
+    ModalWatcher watcher;
+    QWidget* owner = nullptr;
+    watcher.Then([&](QWidget* modal) {
+      owner = modal->parentWidget();
+      static_cast<QDialog*>(modal)->reject();
+    });
+    QTest::keyClick(form.PaintBox1, Qt::Key_L, Qt::ControlModifier);
+    QTRY_COMPARE(watcher.Seen.size(), size_t{1});
+    QCOMPARE(watcher.Seen[0].Title, QStringLiteral("Place and Holidays"));
+    QCOMPARE(owner, &form);
   }
 
   void noSoundWithoutDevice() {

@@ -42,7 +42,7 @@ Date WalkDays(int year, Date from, int offset) {
   return date;
 }
 
-constexpr int EasterOffsets[12] = {-47, -46, -7, -3, -2, -1, 0, 1, 39, 49, 50, 60};
+constexpr int OffsetsFromEaster[12] = {-47, -46, -7, -3, -2, -1, 0, 1, 39, 49, 50, 60};
 // clang-format off
 const char* const EasterTexts[12] = {
     "\"Mardi Gras\",",    "\"Ash Wednesday\",", "\"Palm Sunday\",",
@@ -131,7 +131,7 @@ TEST_F(EngineYear, EasterDaysLandOnTheirDatesInEveryYear) {
     ApplyEasterDays();
     const Date easter = AnonymousGregorianEaster(year);
     for (int i = 0; i < 12; ++i) {
-      const Date date = WalkDays(year, easter, EasterOffsets[i]);
+      const Date date = WalkDays(year, easter, OffsetsFromEaster[i]);
       ASSERT_EQ(Selection.YearTexts[DayIndexOf(date.Day, date.Month)], EasterTexts[i])
           << year << " row " << i << " on " << date.Day << "/" << date.Month;
     }
