@@ -31,6 +31,7 @@ trap cleanup EXIT
 mkdir -p "$work/prog" "$work/run" "$work/home"
 chmod 700 "$work/run"
 cp "$exe" "$work/prog/Almaquin.exe"
+cp "$here/../../data/Almaquin.hlp" "$here/../../data/Almaquin.cnt" "$work/prog/"
 printf '25121=Christmas\r\n' >"$work/prog/Almaquin.ini"
 printf '[2512]\r\n\tpresents\r\n' >"$work/prog/Aq1999.dat"
 
