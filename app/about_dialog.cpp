@@ -44,6 +44,9 @@ TADlg::TADlg(QWidget* owner) : QDialog(owner) {
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->move(8, 78);
   Label1->adjustSize();
+  // A reader speaks a dialog's description as it opens, and the focus is on "Ok": the
+  // version inside the page would be heard only by reviewing the window.
+  setAccessibleDescription(Label1->text());
 }
 
 void TADlg::showEvent(QShowEvent* event) {

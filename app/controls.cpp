@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "form_support.h"
+#include "screen_reader.h"
 
 PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
   // The bitmap covers every pixel, so nothing needs to be erased first.
@@ -106,6 +107,7 @@ void TopSplitter::SetAboveHeight(int wanted) {
 
 void SetUpDialogFrame(QDialog* dialog, const QString& name, const QString& caption, int width,
                       int height) {
+  InstallAccessibleControls();
   dialog->setObjectName(name);
   dialog->setWindowTitle(caption);
   dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

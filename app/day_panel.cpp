@@ -9,19 +9,25 @@
 #include <QToolButton>
 
 #include "ansi_text.h"
+#include "colours.h"
 #include "controls.h"
 #include "engine.h"
 #include "file_io.h"
 #include "main_form.h"
 #include "orderly_end.h"
 #include "save_retry.h"
+#include "screen_reader.h"
 #include "sync_controller.h"
 
 namespace {
 
-void SetTextColor(QWidget* control, const QColor& color) {
+const QColor DesignRed(255, 0, 0);
+const QColor DesignBlue(0, 0, 255);
+
+// The design's colour of a text, or its readable counterpart under a dark palette.
+void SetTextColor(QWidget* control, const QColor& design) {
   QPalette palette = control->palette();
-  palette.setColor(QPalette::Text, color);
+  palette.setColor(QPalette::Text, TextColour(QApplication::palette(control), design));
   control->setPalette(palette);
 }
 
@@ -70,7 +76,7 @@ void TForm1::RefreshDayPanels() {
     Label2->setText(TextOfBytes(Selection.SunsetText));
   }
 
-  SetTextColor(Memo3, IsRedDay(Selection.SelIndex) ? QColor(255, 0, 0) : QColor(Qt::black));
+  SetTextColor(Memo3, IsRedDay(Selection.SelIndex) ? DesignRed : QColor(Qt::black));
   QStringList names;
   for (const std::string& name : DayNameList(Selection.SelIndex)) names << TextOfBytes(name);
   Memo3->setPlainText(names.join(QLatin1Char('\n')));
@@ -111,7 +117,7 @@ void TForm1::Memo2Change() {
 void TForm1::MarkNoteModified() {
   SpeedButton1->setVisible(true);
   SpeedButton2->setVisible(true);
-  SetTextColor(Memo2, QColor(0, 0, 255));
+  SetTextColor(Memo2, DesignBlue);
 }
 
 void TForm1::MarkNoteClean() {
@@ -123,11 +129,14 @@ void TForm1::MarkNoteClean() {
 void TForm1::SpeedButton1Click() {
   MarkNoteClean();
   // The sound says "saved": it is not played for a note that stays in memory only.
-  if (StoreNote()) PlaySound(Settings.NotesSnd);
+  const bool saved = StoreNote();
+  if (saved) PlaySound(Settings.NotesSnd);
   UpdateDisplay();
   PaintBox1->update();
   // From the keyboard the next key is for the grid again, not for the hidden button.
   PaintBox1->setFocus(Qt::OtherFocusReason);
+  // The grid does not move: without a word the reader would not know the save happened.
+  if (saved) Announce(this, QStringLiteral("Note saved"));
 }
 
 void TForm1::SpeedButton2Click() {
@@ -135,6 +144,7 @@ void TForm1::SpeedButton2Click() {
   ShowNoteText(DayNotes[Selection.SelIndex].Text);
   NoteClean = true;
   PaintBox1->setFocus(Qt::OtherFocusReason);
+  Announce(this, QStringLiteral("Note changes discarded"));
 }
 
 void TForm1::Memo2DblClick() {
@@ -187,10 +197,10 @@ void TForm1::ShowReminders() {
   RichEdit1->clear();
   QTextCursor cursor(RichEdit1->document());
   QTextCharFormat heading;
-  heading.setForeground(QColor(255, 0, 0));
+  heading.setForeground(TextColour(QApplication::palette(RichEdit1), DesignRed));
   heading.setFontUnderline(true);
   QTextCharFormat plain;
-  plain.setForeground(QColor(Qt::black));
+  plain.setForeground(TextColour(QApplication::palette(RichEdit1), Qt::black));
   plain.setFontUnderline(false);
   bool first = true;
   auto addLine = [&](const QString& line, const QTextCharFormat& format) {

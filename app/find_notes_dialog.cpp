@@ -16,6 +16,7 @@
 #include "form_support.h"
 #include "main_form.h"
 #include "names.h"
+#include "screen_reader.h"
 
 namespace {
 
@@ -97,6 +98,22 @@ class FoundDayDelegate : public QStyledItemDelegate {
   }
 };
 
+// The toolkit gives the list's current row the screen reader's focus whenever the row
+// changes, also while the focus is in the text being typed: the reader would leave the
+// text for a row the user never went to. The row takes that focus only with the list.
+class FoundDaysList : public QListView {
+ public:
+  using QListView::QListView;
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+    if (hasFocus())
+      QListView::currentChanged(current, previous);
+    else
+      QAbstractItemView::currentChanged(current, previous);
+  }
+};
+
 }  // namespace
 
 QVariant FoundDaysModel::data(const QModelIndex& index, int role) const {
@@ -138,6 +155,7 @@ void FoundDaysModel::Replace(std::shared_ptr<const NoteSearchResult> result) {
 }
 
 TFindDlg::TFindDlg(QWidget* owner) : QDialog(owner), worker_(new QObject) {
+  InstallAccessibleControls();
   setObjectName(QStringLiteral("FindDlg"));
   setWindowTitle(QStringLiteral("Find in Notes"));
   setFont(FormFont());
@@ -156,7 +174,7 @@ TFindDlg::TFindDlg(QWidget* owner) : QDialog(owner), worker_(new QObject) {
                      "to the list, Enter selects the first day"));
 
   Found = new FoundDaysModel(this);
-  ListBox1 = new QListView(this);
+  ListBox1 = new FoundDaysList(this);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
   ListBox1->setModel(Found);
   ListBox1->setItemDelegate(new FoundDayDelegate(ListBox1));
@@ -240,6 +258,7 @@ void TFindDlg::ShowResult(int generation, std::shared_ptr<const NoteSearchResult
   Found->Replace(std::move(result));
   if (count > 0) ListBox1->setCurrentIndex(Found->index(0));
 
+  const QString countBefore = CountLabel->text();
   if (Edit1->text().isEmpty())
     CountLabel->clear();
   else if (count == 0)
@@ -254,6 +273,9 @@ void TFindDlg::ShowResult(int generation, std::shared_ptr<const NoteSearchResult
 
   ProblemLabel->setText(problems.join(QLatin1Char('\n')));
   ProblemLabel->setVisible(!problems.isEmpty());
+  // The count is said as it changes, while the focus stays in the text being typed.
+  if (CountLabel->text() != countBefore && !CountLabel->text().isEmpty())
+    Announce(Edit1, CountLabel->text());
   emit ResultsShown();
 }
 
@@ -261,6 +283,9 @@ void TFindDlg::ChooseRow(const QModelIndex& index) {
   if (!index.isValid()) return;
   const QDate date = index.data(FoundDaysModel::DateRole).toDate();
   emit DayChosen(date.day(), date.month(), date.year());
+  // The calendar moved in another window, and the focus stays here.
+  Announce(this, QStringLiteral("Shown in the calendar: %1")
+                     .arg(DateText(date.day(), date.month(), date.year())));
 }
 
 void TFindDlg::hideEvent(QHideEvent* event) {

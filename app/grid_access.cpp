@@ -19,8 +19,10 @@
 
 #include "ansi_text.h"
 #include "controls.h"
+#include "date_steps.h"
 #include "engine.h"
 #include "main_form.h"
+#include "screen_reader.h"
 
 namespace {
 
@@ -37,8 +39,8 @@ class DayAccessible : public QAccessibleInterface {
  public:
   DayAccessible(TForm1* form, int day) : form_(form), day_(day) {}
 
-  // A day past the end of a shorter month stays valid, empty, so that the bridge can tell
-  // readers it has gone; Shown() says whether it is in the month.
+  // A day past the end of the month shown stays valid and empty until the list replaces
+  // it with the days of the new month; Shown() says whether it is in the month.
   bool isValid() const override { return form_ != nullptr; }
   bool Shown() const { return isValid() && Selection.SelYear != 0 && day_ <= Selection.MonthDays; }
   QObject* object() const override { return nullptr; }
@@ -115,14 +117,24 @@ class MonthGridAccessible : public QAccessibleWidget {
       if (form_->DayCell(d).contains(at)) return child(d - 1);
     return nullptr;
   }
-  // The interface of a day the list held, also one past the end of the month now shown.
-  QAccessibleInterface* KnownDay(int index) const {
-    if (index < 0 || index >= static_cast<int>(days_.size())) return nullptr;
-    const QAccessible::Id id = days_[static_cast<std::size_t>(index)];
-    return id != 0 ? QAccessible::accessibleInterface(id) : nullptr;
-  }
   QAccessibleInterface* focusChild() const override {
     return widget()->hasFocus() && Selection.SelDay >= 1 ? child(Selection.SelDay - 1) : nullptr;
+  }
+  // The days of the month shown before leave the list, for good; the list's children are
+  // made anew for the month now shown, each a new object to a reader.
+  void ReplaceDays() {
+    for (std::size_t i = 0; i < days_.size(); ++i) {
+      if (days_[i] == 0) continue;
+      QAccessibleEvent removed(QAccessible::accessibleInterface(days_[i]),
+                               QAccessible::ObjectDestroyed);
+      QAccessible::updateAccessibility(&removed);
+      QAccessible::deleteAccessibleInterface(days_[i]);
+    }
+    days_.clear();
+    for (int d = 1; d <= childCount(); ++d) {
+      QAccessibleEvent created(child(d - 1), QAccessible::ObjectCreated);
+      QAccessible::updateAccessibility(&created);
+    }
   }
 
  private:
@@ -132,7 +144,7 @@ class MonthGridAccessible : public QAccessibleWidget {
 
 // A status-row text: a short spoken name, and the text as shown through the text
 // interface, so that a screen reader can also read it character by character.
-class ShownTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class ShownTextAccessible : public QAccessibleWidget, public ReadOnlyText {
  public:
   explicit ShownTextAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
 
@@ -140,31 +152,9 @@ class ShownTextAccessible : public QAccessibleWidget, public QAccessibleTextInte
     if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
     return QAccessibleWidget::interface_cast(t);
   }
-
-  void selection(int, int* startOffset, int* endOffset) const override {
-    *startOffset = *endOffset = 0;
-  }
-  int selectionCount() const override { return 0; }
-  void addSelection(int, int) override {}
-  void removeSelection(int) override {}
-  void setSelection(int, int, int) override {}
-  int cursorPosition() const override { return 0; }
-  void setCursorPosition(int) override {}
-  QString text(int startOffset, int endOffset) const override {
-    return Shown().mid(startOffset, endOffset - startOffset);
-  }
-  int characterCount() const override { return static_cast<int>(Shown().size()); }
-  QRect characterRect(int) const override { return QRect(); }
-  int offsetAtPoint(const QPoint&) const override { return -1; }
-  void scrollToSubstring(int, int) override {}
-  QString attributes(int, int* startOffset, int* endOffset) const override {
-    *startOffset = *endOffset = 0;
-    return QString();
-  }
+  QString ShownText() const override { return static_cast<QLabel*>(widget())->text(); }
   using QAccessibleWidget::text;
-
- private:
-  QString Shown() const { return static_cast<QLabel*>(widget())->text(); }
+  using ReadOnlyText::text;
 };
 
 QAccessibleInterface* FormFactory(const QString&, QObject* object) {
@@ -252,6 +242,7 @@ QString DayFactsText(int day) {
 }
 
 void TForm1::SetUpKeyboardAndAccessibility() {
+  InstallAccessibleControls();
   static const bool factoryInstalled = [] {
     QAccessible::installFactory(FormFactory);
     return true;
@@ -297,15 +288,18 @@ void TForm1::SetUpKeyboardAndAccessibility() {
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
   for (QToolButton* button : ToolBar1->findChildren<QToolButton*>())
     Name(button, button->toolTip(), button->toolTip());
+  // The tool bar's own button for the tools that do not fit, should the window be narrow.
+  if (auto* more = ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+    Name(more, QStringLiteral("More tools"));
   SpeedButton1->setFocusPolicy(Qt::TabFocus);
   SpeedButton2->setFocusPolicy(Qt::TabFocus);
   Name(SpeedButton1, SpeedButton1->toolTip(), QStringLiteral("Ctrl+S"));
   Name(SpeedButton2, SpeedButton2->toolTip(), QStringLiteral("Ctrl+R"));
 
   Name(MainMenu1, QStringLiteral("Menu"));
-  Name(CoolBar1, QStringLiteral("Tool bar"));
+  // The panels around the tool bar and the month are plain groupings without a name of
+  // their own: a reader would say the name twice ("Month, Month").
   Name(ToolBar1, QStringLiteral("Tool bar"));
-  Name(Panel6, QStringLiteral("Month"));
   Name(PaintBox1, QStringLiteral("Month"),
        QStringLiteral("Arrow keys move the day, Page Up and Page Down the month, with Ctrl "
                       "the year, Home goes to today, Enter to the note"));
@@ -343,27 +337,27 @@ void TForm1::AnnounceSelectedDay() {
   if (valueChanged) PaintBox1->setProperty("AccessibleValue", value);
   if (!QAccessible::isActive()) {
     announcedDays_.clear();
+    announcedMonth_ = 0;
     return;
   }
 
-  // A client keeps the names it has read: every day whose facts changed says so, a
-  // longer month tells of its new days and a shorter one of the days it no longer has.
+  // A client keeps the names it has read: every day whose facts changed says so. Another
+  // month brings days of its own, so that its selected day is a new item a reader speaks
+  // even when its number stays (Page Down from one 1st to the next).
   QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(PaintBox1);
+  const int month = Selection.SelYear * 100 + Selection.SelMonth;
   const int days = grid->childCount();
-  const int daysBefore = static_cast<int>(announcedDays_.size());
-  if (const auto* list = dynamic_cast<const MonthGridAccessible*>(grid)) {
-    for (int d = daysBefore; d > days; --d) {
-      if (QAccessibleInterface* gone = list->KnownDay(d - 1)) {
-        QAccessibleEvent removed(gone, QAccessible::ObjectDestroyed);
-        QAccessible::updateAccessibility(&removed);
-      }
-    }
+  if (month != announcedMonth_) {
+    if (auto* list = dynamic_cast<MonthGridAccessible*>(grid);
+        list != nullptr && announcedMonth_ != 0)
+      list->ReplaceDays();
+    announcedMonth_ = month;
+    announcedDay_ = 0;
+    // New objects: a reader reads their names when it first meets them.
+    announcedDays_.clear();
+    for (int d = 1; d <= days; ++d) announcedDays_.push_back(DayFactsText(d));
   }
   announcedDays_.resize(static_cast<std::size_t>(days));
-  for (int d = daysBefore + 1; daysBefore != 0 && d <= days; ++d) {
-    QAccessibleEvent created(grid->child(d - 1), QAccessible::ObjectCreated);
-    QAccessible::updateAccessibility(&created);
-  }
   for (int d = 1; d <= days; ++d) {
     QString name = DayFactsText(d);
     QString& announced = announcedDays_[static_cast<std::size_t>(d - 1)];
@@ -393,4 +387,11 @@ void TForm1::AnnounceFocusedDay() {
     QAccessibleEvent event(day, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
   }
+}
+
+void TForm1::TellCalendarEnd(bool later) {
+  Announce(
+      this,
+      later ? QStringLiteral("No later date: the calendar ends in %1").arg(LastCalendarYear)
+            : QStringLiteral("No earlier date: the calendar begins in %1").arg(FirstCalendarYear));
 }

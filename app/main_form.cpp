@@ -278,9 +278,7 @@ void TForm1::CreatePanels() {
   Panel6->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Panel6->setLineWidth(1);
   Panel6->setAutoFillBackground(true);
-  QPalette white = Panel6->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  Panel6->setPalette(white);
+  FollowPalette();
 
   PaintBox1 = new PaintBox(Panel6);
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));

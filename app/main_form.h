@@ -145,6 +145,9 @@ class TForm1 : public QMainWindow {
   QRect DayCell(int day) const;
   // Gives the selected day the screen reader's focus while the grid has the focus.
   void AnnounceFocusedDay();
+  // Tells the screen reader that a step found the end of the calendar: before 1583 when
+  // `later` is false, after 9999 when it is true.
+  void TellCalendarEnd(bool later);
 
   // Day panel and notes.
   void Memo2Change();
@@ -216,6 +219,8 @@ class TForm1 : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A new palette (the desktop's colour scheme) redraws the month and recolours the texts.
+  void changeEvent(QEvent* event) override;
 
  private:
   void CreateMenus();
@@ -227,6 +232,8 @@ class TForm1 : public QMainWindow {
   // The image lists and the pictures of the controls, drawn at the screen's pixel ratio.
   void CreatePictures(qreal ratio);
   void CreateMonthBitmap(qreal ratio);
+  // The month's panel and the texts in the palette's colours, or the design's.
+  void FollowPalette();
   void DrawMonth();
   void RefreshDayPanels();
   void ChangeDate(int day, int month, int year);
@@ -250,6 +257,9 @@ class TForm1 : public QMainWindow {
   // is selected.
   std::vector<QString> announcedDays_;
   int announcedDay_ = 0;
+  // The month (year * 100 + month) whose days the screen reader holds: each month has
+  // days of its own, so that the 1st of the next month is a new item a reader speaks.
+  int announcedMonth_ = 0;
   TFindDlg* findDlg_ = nullptr;  // made at its first use
 };
 

@@ -1,9 +1,14 @@
 // The month grid of the main window: drawing MonthBitmap, the hit test and the date
 // navigation.
+#include <QApplication>
+#include <QEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QToolButton>
 #include <optional>
 
 #include "ansi_text.h"
+#include "colours.h"
 #include "controls.h"
 #include "engine.h"
 #include "file_io.h"
@@ -11,11 +16,38 @@
 #include "grid_cells.h"
 #include "main_form.h"
 #include "save_retry.h"
+#include "screen_reader.h"
 #include "select_year_dialog.h"
 
 namespace {
 
 const QColor GridColor(231, 235, 231);  // grid lines and today's cell
+const QColor HolidayRed(255, 0, 0);
+
+// The grid's colours: the design's under a light palette; under a dark one the palette's
+// background and text, a light red, and lines and today's cell a little lighter than the
+// background, every text readable on every cell it can stand in.
+struct MonthColours {
+  QColor Background, Text, Red, Lines, Band, BandText;
+};
+
+MonthColours ColoursOf(const QPalette& palette) {
+  // The band takes the colour of an active window's caption; Qt has no caption colour,
+  // and Highlight with its text colour is the pair desktop themes draw title bars and
+  // selected items with.
+  const QColor band = palette.color(QPalette::Active, QPalette::Highlight);
+  const QColor bandText = palette.color(QPalette::Active, QPalette::HighlightedText);
+  if (!IsDarkPalette(palette)) return {Qt::white, Qt::black, HolidayRed, GridColor, band, bandText};
+  const QColor background = palette.color(QPalette::Base);
+  const QColor lines = Mixed(background, palette.color(QPalette::Text), 0.15);
+  // Today's cell is the lighter background: what reads on it reads on the rest.
+  return {background,
+          ReadableOn(palette.color(QPalette::Text), lines),
+          ReadableOn(HolidayRed, lines),
+          lines,
+          band,
+          ReadableOn(bandText, band)};
+}
 
 // How much ink a line of text leaves on white.
 int InkOf(const QFont& font) {
@@ -71,26 +103,50 @@ void TForm1::CreateMonthBitmap(qreal ratio) {
   monthBitmap_.setDevicePixelRatio(ratio);
 }
 
+void TForm1::FollowPalette() {
+  QPalette panel = Panel6->palette();
+  panel.setColor(QPalette::Window, ColoursOf(palette()).Background);
+  Panel6->setPalette(panel);
+  if (monthBitmap_.isNull()) return;  // still being built: FormCreate draws
+  DrawMonth();
+  PaintBox1->update();
+  // The texts of the day panel take their colours again; the note keeps what is typed.
+  const bool modified = SpeedButton1->isVisible();
+  QPalette recurring = Memo3->palette();
+  recurring.setColor(QPalette::Text,
+                     TextColour(QApplication::palette(Memo3),
+                                IsRedDay(Selection.SelIndex) ? HolidayRed : QColor(Qt::black)));
+  Memo3->setPalette(recurring);
+  if (modified)
+    MarkNoteModified();
+  else
+    MarkNoteClean();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // Before FormCreate has drawn, the controls may not all be there.
+  if (event->type() == QEvent::PaletteChange && !monthBitmap_.isNull()) FollowPalette();
+}
+
 void TForm1::DrawMonth() {
   QPainter canvas(&monthBitmap_);
   QFont font = FormFont();
-  // The band takes the colour of an active window's caption; Qt has no caption colour,
-  // and Highlight with its text colour is the pair desktop themes draw title bars and
-  // selected items with.
-  const QColor captionColor = palette().color(QPalette::Active, QPalette::Highlight);
-  const QColor captionTextColor = palette().color(QPalette::Active, QPalette::HighlightedText);
+  const MonthColours colours = ColoursOf(palette());
+  const QColor captionColor = colours.Band;
+  const QColor captionTextColor = colours.BandText;
   const int c1 = FirstColumn();
 
-  canvas.fillRect(QRect(0, 0, GridWidth, GridHeight), Qt::white);
+  canvas.fillRect(QRect(0, 0, GridWidth, GridHeight), colours.Background);
   canvas.fillRect(QRect(0, BandTop, GridWidth, DaysTop - BandTop), captionColor);
 
   // Title, on a white background.
   font.setUnderline(false);
   font.setBold(true);
   canvas.setFont(font);
-  canvas.setPen(Qt::black);
+  canvas.setPen(colours.Text);
   canvas.setBackgroundMode(Qt::OpaqueMode);
-  canvas.setBackground(Qt::white);
+  canvas.setBackground(colours.Background);
   const QString caption = TextOfBytes(Selection.MonthCaption);
   TextOut(canvas, (GridWidth - canvas.fontMetrics().horizontalAdvance(caption)) / 2,
           (RowHeight - canvas.fontMetrics().height()) / 2, caption);
@@ -110,15 +166,15 @@ void TForm1::DrawMonth() {
 
   // Grid lines: none at the top of the day rows or along the outer edges.
   for (int y = DaysTop + RowHeight; y < GridHeight; y += RowHeight) {
-    canvas.fillRect(QRect(0, y, GridWidth, 1), GridColor);
+    canvas.fillRect(QRect(0, y, GridWidth, 1), colours.Lines);
   }
   for (int x = CellWidth; x < GridWidth; x += CellWidth) {
-    canvas.fillRect(QRect(x, DaysTop, 1, GridHeight - DaysTop), GridColor);
+    canvas.fillRect(QRect(x, DaysTop, 1, GridHeight - DaysTop), colours.Lines);
   }
 
   if (Selection.SelMonth == Selection.TodayMonth && Selection.SelYear == Selection.TodayYear) {
     canvas.fillRect(QRect(CellCorner(c1 + Selection.TodayDay - 1), QSize(CellWidth, RowHeight)),
-                    GridColor);
+                    colours.Lines);
   }
 
   const Qt::BGMode savedMode = canvas.backgroundMode();
@@ -128,7 +184,7 @@ void TForm1::DrawMonth() {
     const QPoint corner = CellCorner(c1 + d - 1);
     const int x = corner.x() + 3;
     const int y = corner.y();
-    canvas.setPen(IsRedDay(k) ? QColor(255, 0, 0) : QColor(Qt::black));
+    canvas.setPen(IsRedDay(k) ? colours.Red : colours.Text);
     font.setBold(d == Selection.SelDay);
     font.setUnderline(DayNotes[k].HasNote == 1);
     canvas.setFont(font);
@@ -150,7 +206,7 @@ void TForm1::PaintBox1Paint(QPainter& canvas) {
   canvas.drawPixmap(0, 0, monthBitmap_);
   // The focus mark: a dotted frame inside the selected day's cell.
   if (PaintBox1->hasFocus() && Selection.SelDay >= 1) {
-    canvas.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    canvas.setPen(QPen(ColoursOf(palette()).Text, 1, Qt::DotLine));
     canvas.setBrush(Qt::NoBrush);
     canvas.drawRect(
         QRect(CellCorner(FirstColumn() + Selection.SelDay - 1), QSize(CellWidth, RowHeight))
@@ -193,21 +249,29 @@ void TForm1::GoToday() {
 void TForm1::NextMonth() {
   if (const auto date = MonthStartAfterMonths(SelectedDate(), 1))
     ChangeDate(date->Day, date->Month, date->Year);
+  else
+    TellCalendarEnd(true);
 }
 
 void TForm1::PreviousMonth() {
   if (const auto date = MonthStartAfterMonths(SelectedDate(), -1))
     ChangeDate(date->Day, date->Month, date->Year);
+  else
+    TellCalendarEnd(false);
 }
 
 void TForm1::NextYear() {
   if (const auto date = MonthStartAfterYears(SelectedDate(), 1))
     ChangeDate(date->Day, date->Month, date->Year);
+  else
+    TellCalendarEnd(true);
 }
 
 void TForm1::PreviousYear() {
   if (const auto date = MonthStartAfterYears(SelectedDate(), -1))
     ChangeDate(date->Day, date->Month, date->Year);
+  else
+    TellCalendarEnd(false);
 }
 
 bool TForm1::PaintBox1KeyDown(int key, Qt::KeyboardModifiers shift) {
@@ -245,6 +309,8 @@ bool TForm1::PaintBox1KeyDown(int key, Qt::KeyboardModifiers shift) {
   // At the ends of the calendar the key does nothing, as the tool buttons do.
   if (const auto date = DateAfterDays(SelectedDate(), step))
     ChangeDate(date->Day, date->Month, date->Year);
+  else
+    TellCalendarEnd(step > 0);
   return true;
 }
 

@@ -26,6 +26,9 @@ UpDown::UpDown(QWidget* parent, QLineEdit* associate, int min, int max)
   };
   up_ = arrow(Qt::UpArrow, 1);
   down_ = arrow(Qt::DownArrow, -1);
+  // The arrows show no text: a screen reader's mouse review would find two bare buttons.
+  up_->setAccessibleName(QStringLiteral("Up one"));
+  down_->setAccessibleName(QStringLiteral("Down one"));
   associate_->installEventFilter(this);
   SetPosition(0);
 }

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPointer>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -11,6 +12,7 @@
 
 #include "form_support.h"
 #include "help_book.h"
+#include "screen_reader.h"
 
 namespace {
 
@@ -20,14 +22,20 @@ constexpr int kContextRole = Qt::UserRole;
 class HelpWindowWidget : public QWidget {
  public:
   HelpWindowWidget() {
+    InstallAccessibleControls();
     setAttribute(Qt::WA_DeleteOnClose);
     resize(680, 460);
     auto* splitter = new QSplitter(this);
     tree_ = new QTreeWidget(splitter);
     tree_->setHeaderHidden(true);
     tree_->setColumnCount(1);
+    tree_->setAccessibleName(QStringLiteral("Contents"));
+    tree_->setAccessibleDescription(
+        QStringLiteral("Up and Down show the topics, Tab goes to the text, Esc closes help"));
     browser_ = new QTextBrowser(splitter);
     browser_->setOpenLinks(false);
+    // A caret, so that the text can be read line by line from the keyboard.
+    browser_->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({210, 470});
     auto* layout = new QHBoxLayout(this);
@@ -42,6 +50,16 @@ class HelpWindowWidget : public QWidget {
     QObject::connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
       if (url.scheme() == QLatin1String(kTopicScheme)) ShowTopic(url.path().toInt());
     });
+    // Moving in the contents shows the topic moved to, as a reader expects of a list.
+    QObject::connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+      if (selecting_ || item == nullptr) return;
+      if (const int context = item->data(0, kContextRole).toInt(); context > 0) ShowTopic(context);
+    });
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+      auto* shortcut = new QShortcut(keys, this);
+      QObject::connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
   }
 
   void Load(const QString& helpFile) {
@@ -82,6 +100,7 @@ class HelpWindowWidget : public QWidget {
     browser_->setHtml(html);
     tree_->clearSelection();
     tree_->setFocus();
+    Tell(book_.title);
   }
 
   void ShowTopic(int context) {
@@ -95,9 +114,22 @@ class HelpWindowWidget : public QWidget {
           Paragraph(QStringLiteral("There is no help topic for context %1.").arg(context)));
     }
     SelectContext(context);
+    Tell(TitleOf(context));
   }
 
   int Context() const { return context_; }
+
+ protected:
+  // A window that is not yet active would lose the words to the reader's own account of
+  // the window when it becomes active: they wait for that.
+  bool event(QEvent* event) override {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate && !untold_.isEmpty()) {
+      Announce(browser_, untold_);
+      untold_.clear();
+    }
+    return handled;
+  }
 
  private:
   static QString Paragraph(const QString& text) {
@@ -105,12 +137,30 @@ class HelpWindowWidget : public QWidget {
   }
 
   void SelectContext(int context) {
+    selecting_ = true;
     tree_->clearSelection();
     for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it) {
       if ((*it)->data(0, kContextRole).toInt() == context) {
         tree_->setCurrentItem(*it);
-        return;
+        break;
       }
+    }
+    selecting_ = false;
+  }
+
+  QString TitleOf(int context) const {
+    for (const ContentsLine& line : book_.contents)
+      if (line.context == context) return line.title;
+    return QStringLiteral("Help topic %1").arg(context);
+  }
+
+  // The topic's title is the text's name and is said as the topic changes.
+  void Tell(const QString& title) {
+    browser_->setAccessibleName(title);
+    if (isActiveWindow()) {
+      Announce(browser_, title);
+    } else {
+      untold_ = title;
     }
   }
 
@@ -118,6 +168,8 @@ class HelpWindowWidget : public QWidget {
   QTextBrowser* browser_ = nullptr;
   HelpBook book_;
   int context_ = 0;
+  bool selecting_ = false;  // the window itself moves the current topic
+  QString untold_;          // the title to say once the window is active
 };
 
 QPointer<HelpWindowWidget> theHelpWindow;

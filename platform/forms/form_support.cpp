@@ -1,8 +1,6 @@
 #include "form_support.h"
 
 #include <QAbstractItemView>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
@@ -13,6 +11,8 @@
 #include <QSpacerItem>
 #include <QWidget>
 #include <algorithm>
+
+#include "screen_reader.h"
 
 int PixelsOfPoints(int points) {
   return (points * 96 + 36) / 72;
@@ -88,64 +88,8 @@ const QStringList WeekdayItems = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat
 const QStringList MonthItems = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-namespace {
-
-// A drop-down list as a screen reader sees it. On Linux the toolkit names a list by its
-// current value ("N", "Last") whatever name the program gives it, and leaves the label to
-// a buddy relation; a pick list beside a bare value needs its own name. The value stays
-// the current item, and the list of items and the actions are the toolkit's.
-class PickListAccessible : public QAccessibleWidget {
- public:
-  explicit PickListAccessible(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
-
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name && !List()->accessibleName().isEmpty())
-      return List()->accessibleName();
-    if (t == QAccessible::Name || t == QAccessible::Value)
-      return List()->isEditable() ? List()->lineEdit()->text() : List()->currentText();
-    return QAccessibleWidget::text(t);
-  }
-  int childCount() const override { return List()->isEditable() ? 2 : 1; }
-  QAccessibleInterface* child(int index) const override {
-    if (index == 0) return QAccessible::queryAccessibleInterface(List()->view());
-    if (index == 1 && List()->isEditable())
-      return QAccessible::queryAccessibleInterface(List()->lineEdit());
-    return nullptr;
-  }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    if (child == nullptr) return -1;
-    if (child->object() == List()->view()) return 0;
-    if (List()->isEditable() && child->object() == List()->lineEdit()) return 1;
-    return -1;
-  }
-  QStringList actionNames() const override {
-    return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
-  }
-  void doAction(const QString& action) override {
-    if (action == showMenuAction() || action == pressAction())
-      List()->showPopup();
-    else
-      QAccessibleWidget::doAction(action);
-  }
-
- private:
-  QComboBox* List() const { return static_cast<QComboBox*>(widget()); }
-};
-
-QAccessibleInterface* PickListFactory(const QString& className, QObject* object) {
-  if (className == QLatin1String("QComboBox"))
-    if (auto* list = qobject_cast<QComboBox*>(object)) return new PickListAccessible(list);
-  return nullptr;
-}
-
-}  // namespace
-
 QComboBox* PickList(QWidget* parent, const QStringList& items, const QRect& geometry) {
-  static const bool factoryInstalled = [] {
-    QAccessible::installFactory(PickListFactory);
-    return true;
-  }();
-  (void)factoryInstalled;
+  InstallAccessibleControls();
   // Not editable: a QComboBox is a pick-only list unless it is made editable.
   auto* list = new QComboBox(parent);
   list->addItems(items);

@@ -1,8 +1,8 @@
 """The calendar over the desktop's accessibility bus, as a screen reader reads it.
 
 Run by atspi_bus_test.sh inside a private D-Bus session and X server; the argument is a
-folder holding Almaquin.exe, its Almaquin.ini (25 December is "Christmas") and the notes
-of 1999 (25 December: "presents"). Every step waits for the event a screen reader would
+folder holding Almaquin.exe, its help files, its Almaquin.ini (25 December is "Christmas")
+and the notes of 1999 (25 December: "presents"). Every step waits for the event a screen reader would
 speak; the time limits are only there so that a broken build fails instead of hanging.
 """
 
@@ -58,7 +58,7 @@ class Calendar:
         pyatspi.Registry.registerEventListener(
             self._heard, "focus:", "object:state-changed:focused",
             "object:property-change:accessible-name", "object:text-changed",
-            "object:children-changed")
+            "object:children-changed", "object:state-changed:showing")
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                    QT_ACCESSIBILITY="1")
         env.pop("QT_SCALE_FACTOR", None)
@@ -74,8 +74,10 @@ class Calendar:
         self.events.append(Event(e))
 
     def wait_for(self, what, test):
-        """Events until one passes the test; that one is returned, the ones before dropped."""
+        """Events until one passes the test; that one is returned, the ones before are kept in
+        self.skipped."""
         context = GLib.MainContext.default()
+        self.skipped = []
         timed_out = []
         source = GLib.timeout_add_seconds(EVENT_LIMIT_S, lambda: timed_out.append(1) or False)
         try:
@@ -86,6 +88,7 @@ class Calendar:
                         print("  heard", event, event.detail1, flush=True)
                     if test(event):
                         return event
+                    self.skipped.append(event)
                 if timed_out:
                     raise AssertionError(f"no event: {what}")
                 if self.process.poll() is not None:
@@ -94,6 +97,25 @@ class Calendar:
         finally:
             if not timed_out:
                 GLib.source_remove(source)
+
+    def wait_for_all(self, what, tests):
+        """Events until each test has passed one, in any order; those events are returned
+        in the order of the tests."""
+        found = [None] * len(tests)
+        skipped = []
+
+        def test(event):
+            for i, passes in enumerate(tests):
+                if found[i] is None and passes(event):
+                    found[i] = event
+                    break
+            return all(event is not None for event in found)
+        try:
+            self.wait_for(what, test)
+        finally:
+            skipped.extend(self.skipped)
+        self.skipped = skipped
+        return found
 
     def focus(self, what, role=None):
         def test(event):
@@ -104,23 +126,61 @@ class Calendar:
     def day_focus(self, what):
         return self.focus(what, "list item")
 
+    def announcement(self, what, text):
+        """A notification that appears with the words a screen reader says."""
+        heard = self.wait_for(what, is_announcement)
+        check(heard.name == text, f"{what}: said {heard.name!r}, not {text!r}")
+        return heard
+
+    def open_menu_item(self, menu_key, first_item, item_key):
+        self.key(menu_key)
+        self.wait_for(f"the menu of {first_item!r} open",
+                      lambda e: e.type == "object:state-changed:focused" and
+                      e.role == "menu item" and e.name == first_item)
+        self.key(item_key)
+
+    def window(self, name):
+        for window in self.application():
+            if window is not None and window.name == name:
+                return window
+        raise AssertionError(f"no window {name!r}")
+
     def key(self, *keys):
         subprocess.run(["xdotool", "key", "--delay", "20", *keys], check=True)
 
     def type(self, text):
         subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
 
-    def give_window_the_keyboard(self):
+    def give_window_the_keyboard(self, title="^Almaquin - "):
         """The X server has no window manager: xdotool gives the window the keyboard, as a
         window manager does when the window opens and when a dialog over it closes."""
-        subprocess.run(["xdotool", "search", "--sync", "--name", "^Almaquin - ", "windowfocus",
-                        "--sync"], check=True, stdout=subprocess.DEVNULL)
+        # A window is named before it is mapped, and the keyboard goes only to a mapped
+        # one: xdotool waits for the map (a map of a window that is being shown changes
+        # nothing).
+        subprocess.run(["xdotool", "search", "--sync", "--name", title, "windowmap", "--sync",
+                        "windowfocus", "--sync"], check=True, stdout=subprocess.DEVNULL)
+
+    def window_closed(self, what, window):
+        """The window goes from the screen; it may be gone before its event is read."""
+        self.wait_for(f"{what} closed",
+                      lambda e: e.type == "object:state-changed:showing" and e.detail1 == 0 and
+                      e.source == window)
 
     def application(self):
         for app in pyatspi.Registry.getDesktop(0):
             if app is not None and app.get_process_id() == self.process.pid:
                 return app
         raise AssertionError("the calendar is not on the bus")
+
+
+def is_announcement(event):
+    return (event.type == "object:state-changed:showing" and event.detail1 == 1 and
+            event.role == "notification")
+
+
+def is_day_focus(event):
+    return (event.type == "object:state-changed:focused" and event.detail1 == 1 and
+            event.role == "list item")
 
 
 def walk(node):
@@ -139,6 +199,38 @@ def unnamed_focusable(root):
                 and not node.name.strip()):
             parent = node.parent
             found.append(f"{node.getRoleName()} in {parent.getRoleName()} {parent.name!r}")
+    return found
+
+
+def misnamed_roles(root):
+    """Panels that call themselves windows, objects of no known role, and buttons that say
+    nothing of what they do."""
+    found = []
+    for node in walk(root):
+        role = node.getRoleName()
+        if node != root and role == "frame":
+            found.append(f"frame {node.name!r} inside {root.name!r}")
+        if role == "unknown":
+            found.append(f"unknown in {node.parent.getRoleName()} {node.parent.name!r}")
+        if role in ("push button", "toggle button") and not node.name.strip():
+            found.append(f"unnamed {role} in {node.parent.getRoleName()} {node.parent.name!r}")
+    return found
+
+
+def focused_controls(root):
+    """The objects in the focused state that are not inside another such object: a list
+    and its focused item are one control."""
+    found = []
+    for node in walk(root):
+        if not node.getState().contains(pyatspi.STATE_FOCUSED):
+            continue
+        ancestor = node.parent
+        while ancestor is not None and ancestor != root:
+            if ancestor.getState().contains(pyatspi.STATE_FOCUSED):
+                break
+            ancestor = ancestor.parent
+        else:
+            found.append(f"{node.getRoleName()} {node.name!r}")
     return found
 
 
@@ -169,6 +261,9 @@ def main():
     app = calendar.application()
     frame = app[0]
     check(unnamed_focusable(frame) == [], f"unnamed controls: {unnamed_focusable(frame)}")
+    check(misnamed_roles(frame) == [], f"roles in the window: {misnamed_roles(frame)}")
+    check(focused_controls(frame) == ["list 'Month'"],
+          f"focused in the window: {focused_controls(frame)}")
     grid = find(frame, "list", "Month")
     selected = [day for day in grid if day.getState().contains(pyatspi.STATE_SELECTED)]
     check(len(selected) == 1 and selected[0].name == first.name,
@@ -181,6 +276,7 @@ def main():
     calendar.wait_for("the Date menu open", lambda e: e.type == "object:state-changed:focused"
                       and e.role == "menu item" and e.name == "Back one Year")
     calendar.key("y")
+    calendar.give_window_the_keyboard("^Select year$")
     field = calendar.focus("the year field of Select year", "text")
     check(field.name == "Year", f"the year field's name: {field.name!r}")
     dialog = field.source
@@ -194,13 +290,26 @@ def main():
     day = calendar.day_focus("the 1st in 1999")
     check(" 1999" in day.name and day.name.split(" ")[1] == "1", f"1999 heard: {day.name!r}")
 
-    # Page Down, each month heard, to December.
+    # Page Down, each month heard, to December. Every 1st is another object than the 1st
+    # before it: a screen reader says nothing for a focus on the object it is already on.
     month = next(m for m in MONTHS if f" {m} " in day.name)
     for number in range(MONTHS.index(month) + 2, 13):
+        before = day.source
         calendar.key("Next")
         day = calendar.day_focus(f"month {number}")
         expected = day_text(datetime.date(1999, number, 1))
         check(day.name.startswith(expected), f"Page Down: {day.name!r}, not {expected!r}")
+        check(day.source != before, f"Page Down to {expected} focused the day it was on")
+
+    # Ctrl+Page Down and Up, Page Up: the same number, a new day each time.
+    for keys, date in [("ctrl+Next", datetime.date(2000, 12, 1)),
+                       ("ctrl+Prior", datetime.date(1999, 12, 1)),
+                       ("Prior", datetime.date(1999, 11, 1)), ("Next", datetime.date(1999, 12, 1))]:
+        before = day.source
+        calendar.key(keys)
+        day = calendar.day_focus(f"{keys} to {date}")
+        check(day.name.startswith(day_text(date)), f"{keys}: {day.name!r}, not {day_text(date)!r}")
+        check(day.source != before, f"{keys} to {date} focused the day it was on")
 
     # A week with the arrows, then day by day to Christmas.
     for key, date in [("Down", 8), ("Down", 15), ("Down", 22), ("Right", 23), ("Right", 24)]:
@@ -259,8 +368,10 @@ def main():
     calendar.wait_for("a tab typed", lambda e: e.type.startswith("object:text-changed:insert"))
     check(text_of(note.source) == "presents tea\t", f"the note holds {text_of(note.source)!r}")
     calendar.key("ctrl+s")
-    day = calendar.day_focus("the month after Ctrl+S")
+    day, said = calendar.wait_for_all("the month and a word after Ctrl+S",
+                                      [is_day_focus, is_announcement])
     check(day.name.startswith("Saturday 25 December 1999"), f"back on {day.name!r}")
+    check(said.name == "Note saved", f"Ctrl+S said {said.name!r}")
     with open(os.path.join(FOLDER, "Aq1999.dat"), "rb") as notes:
         check(b"presents tea" in notes.read(), "the saved note is on disk")
 
@@ -272,9 +383,11 @@ def main():
     calendar.day_focus("the month after Esc")
     check("X" in text_of(note.source), "the edit is still pending after Esc")
     calendar.key("ctrl+r")
-    calendar.wait_for("the edit discarded",
-                      lambda e: e.type.startswith("object:text-changed:delete"))
+    _, said = calendar.wait_for_all(
+        "the edit discarded, and a word of it",
+        [lambda e: e.type.startswith("object:text-changed:delete"), is_announcement])
     check("X" not in text_of(note.source), "Ctrl+R discarded the edit")
+    check(said.name == "Note changes discarded", f"Ctrl+R said {said.name!r}")
 
     # Tab walks every control and comes back to the month; Shift+Tab walks back.
     forward = []
@@ -301,20 +414,152 @@ def main():
             break
     check(backward[:-1] == list(reversed(expected)), f"Shift+Tab order {backward}")
 
+    # Find in Notes: the count is said as it changes, the list's row only once the list
+    # has the focus, and Enter says the day the calendar shows.
+    calendar.key("ctrl+f")
+    calendar.give_window_the_keyboard("^Find in Notes$")
+    calendar.focus("the find field", "text")
+    calendar.type("presents")
+    count = calendar.wait_for("the count of days found",
+                              lambda e: e.type == "object:state-changed:showing" and
+                              e.detail1 == 1 and e.role == "notification" and
+                              e.name == "1 day")
+    check(count.name == "1 day", f"the count said {count.name!r}")
+    rows = [e for e in calendar.skipped
+            if e.type == "object:state-changed:focused" and e.role == "list item"]
+    check(rows == [], f"a row took the focus while typing: {rows}")
+    calendar.key("Return")
+    calendar.announcement("Enter on the day found",
+                          "Shown in the calendar: Saturday 25 December 1999")
+    calendar.type("x")
+    calendar.announcement("a text no note holds", "No note holds this text")
+    calendar.key("Escape")
+    calendar.give_window_the_keyboard()
+    calendar.day_focus("the month after Find in Notes")
+
     # Tools > Options...: its lists say what they are for, their value apart.
     calendar.key("alt+t")
     calendar.wait_for("the Tools menu open", lambda e: e.type == "object:state-changed:focused"
                       and e.role == "menu item" and e.name == "Export HTML")
     calendar.key("o")
+    calendar.give_window_the_keyboard("^Options$")
     calendar.wait_for("the Options dialog", lambda e: e.type == "object:state-changed:focused"
                       and e.detail1 == 1 and e.role not in ("menu item", "list item", "list"))
-    options = next(window for window in calendar.application() if window.name == "Options")
+    options = calendar.window("Options")
     check(unnamed_focusable(options) == [], f"unnamed in Options: {unnamed_focusable(options)}")
+    check(misnamed_roles(options) == [], f"roles in Options: {misnamed_roles(options)}")
     hemisphere = find(options, "combo box", "Latitude north or south")
     check(hemisphere.getState().contains(pyatspi.STATE_FOCUSABLE), "the list takes the focus")
+    # Every list tells its value as text, apart from its name.
+    lists = [node for node in walk(options) if node.getRoleName() == "combo box"]
+    check(len(lists) >= 8, f"the Options lists: {[node.name for node in lists]}")
+    for node in lists:
+        check(text_of(node) != "" and text_of(node) != node.name,
+              f"the list {node.name!r} tells its value: {text_of(node)!r}")
+    # Tab to the list; Down and Up change it, and each change replaces the text.
+    for _ in range(5):
+        calendar.key("Tab")
+        heard = calendar.focus("the next control of Options")
+        if heard.name == "Latitude north or south":
+            break
+    check(heard.name == "Latitude north or south", f"Tab reached {heard.name!r}")
+    # Qt 6.4's own items of lists and tabs call the current one focused, wherever the
+    # focus is; every control of the program's own says so only with the focus.
+    focused = [control for control in focused_controls(options)
+               if not control.startswith(("list item ", "page tab "))]
+    check(focused == ["combo box 'Latitude north or south'"], f"focused in Options: {focused}")
+    start = text_of(hemisphere)
+    for key in ["Down", "Up"]:
+        calendar.key(key)
+        change = calendar.wait_for(f"{key} heard in the list",
+                                   lambda e: e.type.startswith("object:text-changed:insert") and
+                                   e.role == "combo box")
+        check(change.name == "Latitude north or south", f"{key} changed {change.name!r}")
+        now = text_of(hemisphere)
+        check((now != start) == (key == "Down"), f"after {key} the list says {now!r}")
     calendar.key("Escape")
     calendar.give_window_the_keyboard()
     calendar.day_focus("the month after the Options dialog")
+
+    # Synchronise Notes: its list of calendars tells its value too.
+    calendar.open_menu_item("alt+t", "Export HTML", "y")
+    calendar.give_window_the_keyboard("^Synchronise Notes$")
+    calendar.wait_for("the Synchronise Notes dialog",
+                      lambda e: e.type == "object:state-changed:focused" and e.detail1 == 1 and
+                      e.role not in ("menu item", "list item", "list"))
+    sync = calendar.window("Synchronise Notes")
+    box = find(sync, "combo box", "Calendar")
+    check(text_of(box).startswith('"Almaquin notes"'), f"the Calendar list says {text_of(box)!r}")
+    check(misnamed_roles(sync) == [], f"roles in Synchronise Notes: {misnamed_roles(sync)}")
+    calendar.key("Escape")
+    calendar.give_window_the_keyboard()
+    calendar.day_focus("the month after Synchronise Notes")
+
+    # About: the version is what a reader says of the dialog as it opens.
+    calendar.open_menu_item("alt+h", "Contents", "a")
+    calendar.give_window_the_keyboard("^About$")
+    calendar.focus("the About dialog's button", "push button")
+    about = calendar.window("About")
+    check(about.description == "Version 1.20", f"About says {about.description!r}")
+    check(misnamed_roles(about) == [], f"roles in About: {misnamed_roles(about)}")
+    calendar.key("Escape")
+    calendar.give_window_the_keyboard()
+    calendar.day_focus("the month after About")
+
+    # Help: F1 says the topic, each move in the contents the next one; Esc and Ctrl+W close.
+    calendar.key("F1")
+    calendar.give_window_the_keyboard("^Almaquin Help$")
+    calendar.announcement("the help topic of the month", "The main window")
+    helpwindow = calendar.window("Almaquin Help")
+    check(misnamed_roles(helpwindow) == [], f"roles in help: {misnamed_roles(helpwindow)}")
+    find(helpwindow, "tree", "Contents")
+    topic = find(helpwindow, "text", "The main window")
+    check("month" in text_of(topic), f"the topic reads as text: {text_of(topic)[:60]!r}")
+    calendar.key("Down")
+    calendar.announcement("the next topic", "Menus and commands")
+    check(topic.name == "Menus and commands", f"the text is named {topic.name!r}")
+    for keys in ["Escape", "ctrl+w"]:
+        calendar.key(keys)
+        calendar.window_closed(f"the help window on {keys}", helpwindow)
+        calendar.give_window_the_keyboard()
+        calendar.day_focus(f"the month after {keys} in help")
+        if keys == "Escape":
+            calendar.key("F1")
+            calendar.give_window_the_keyboard("^Almaquin Help$")
+            calendar.announcement("help again", "The main window")
+            helpwindow = calendar.window("Almaquin Help")
+
+    # The ends of the calendar say why nothing moved; Home comes back to today.
+    calendar.open_menu_item("alt+d", "Back one Year", "y")
+    calendar.give_window_the_keyboard("^Select year$")
+    calendar.focus("the year field", "text")
+    calendar.key("ctrl+a")
+    calendar.type("1583")
+    calendar.key("Return")
+    calendar.give_window_the_keyboard()
+    day = calendar.day_focus("the 1st in 1583")
+    calendar.key("ctrl+Prior")
+    calendar.announcement("Ctrl+Page Up in 1583", "No earlier date: the calendar begins in 1583")
+    while " January 1583" not in day.name:
+        calendar.key("Prior")
+        day = calendar.day_focus("a month back in 1583")
+    calendar.key("Left")
+    calendar.announcement("Left on 1 January 1583", "No earlier date: the calendar begins in 1583")
+    calendar.open_menu_item("alt+d", "Back one Year", "y")
+    calendar.give_window_the_keyboard("^Select year$")
+    calendar.focus("the year field", "text")
+    calendar.key("ctrl+a")
+    calendar.type("9999")
+    calendar.key("Return")
+    calendar.give_window_the_keyboard()
+    day = calendar.day_focus("1 January 9999")
+    check(day.name.startswith(day_text(datetime.date(9999, 1, 1))), f"9999: {day.name!r}")
+    calendar.key("ctrl+Next")
+    calendar.announcement("Ctrl+Page Down in 9999", "No later date: the calendar ends in 9999")
+    # Home: back to the day the calendar started on.
+    calendar.key("Home")
+    day = calendar.day_focus("today after Home")
+    check(day.name.split(",")[0] == first.name.split(",")[0], f"Home went to {day.name!r}")
 
     # Date > Quit (Ctrl+Q) ends the program as the close box does.
     calendar.key("ctrl+q")
