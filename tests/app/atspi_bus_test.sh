@@ -32,10 +32,7 @@ mkdir -p "$work/prog" "$work/run" "$work/home"
 chmod 700 "$work/run"
 cp "$exe" "$work/prog/Almaquin.exe"
 cp "$here/../../data/Almaquin.hlp" "$here/../../data/Almaquin.cnt" "$work/prog/"
-printf 'Latitude=0
-Longitude=0
-25121=Christmas
-' >"$work/prog/Almaquin.ini"
+printf 'Latitude=0\r\nLongitude=0\r\n25121=Christmas\r\n' >"$work/prog/Almaquin.ini"
 printf '[2512]\r\n\tpresents\r\n' >"$work/prog/Aq1999.dat"
 
 # Xvfb writes its display number once it accepts clients.
