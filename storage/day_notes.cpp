@@ -131,6 +131,12 @@ std::optional<std::string> LoadNotesFile(int year, bool (*accept)(int, int), int
   return content;
 }
 
+std::pair<dev_t, ino_t> InodeOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {0, 0};
+  return {st.st_dev, st.st_ino};
+}
+
 // What the file of the loaded year held when this copy last read or wrote it (no value:
 // no file), and the folder it was in. Another program that changes the file meanwhile is
 // seen against this, and so is a disk unmounted or another mounted in its place.
@@ -138,6 +144,9 @@ struct KnownFile {
   int Year = 0;  // 0: nothing known
   std::optional<std::string> Content;
   std::optional<FolderIdentity> Folder;  // no value: the folder did not exist
+  // The file itself (device, inode) as then: a writer that replaces the file by a rename,
+  // as this program and most others do, puts a new one there, which is whole.
+  std::pair<dev_t, ino_t> Inode{0, 0};
 };
 KnownFile Known;
 
@@ -230,7 +239,7 @@ void LoadYearNotes(int year) {
   Known = {};
   try {
     const std::optional<FolderIdentity> folder = FolderOfNotes(year);
-    Known = {year, LoadNotesFile(year, AnyDayOfTheYear, 0), folder};
+    Known = {year, LoadNotesFile(year, AnyDayOfTheYear, 0), folder, InodeOf(NotesFileName(year))};
   } catch (const FileError& error) {
     // Whatever the file holds is unknown: writing the empty table back would destroy it.
     UnreadableNotesYear = year;
@@ -281,6 +290,9 @@ bool StoodStill(const std::string& path, const std::string& content) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || static_cast<std::size_t>(st.st_size) != content.size())
     return false;
+  // Another file in its place since this copy knew it: put there whole by a rename.
+  const std::pair<dev_t, ino_t> inode{st.st_dev, st.st_ino};
+  if (Known.Inode.second != 0 && inode != Known.Inode) return true;
   const auto now = std::chrono::steady_clock::now();
   if (Seen.Path != path || !SameFileState(Seen.Stat, st)) Seen = {path, st, now};
   const auto modified = std::chrono::system_clock::time_point(
@@ -416,6 +428,7 @@ bool SaveRound(const std::string& path, const std::string& real, bool known,
       Journal(path, real, TextsLeaving(base, theirs, DayNotes, taken));
       std::copy(taken.begin() + 1, taken.begin() + 367, DayNotes.begin() + 1);
       Known.Content = disk;
+      Known.Inode = InodeOf(path);
       return true;
     }
     leaving = TextsLeaving(base, theirs, DayNotes, *merged);
@@ -486,6 +499,7 @@ void SaveYearNotes(int year) {
   if (!known) return;
   Known.Folder = identity;
   // A year of long notes is a few hundred kilobytes: copied only when it changed.
+  Known.Inode = InodeOf(path);
   if (content.empty())
     Known.Content.reset();
   else if (Known.Content != content)

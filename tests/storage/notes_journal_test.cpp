@@ -209,10 +209,12 @@ TEST_F(NotesJournal, DaysAreTakenAsRemovedOnlyFromAFileThatStoodStillWhole) {
     std::string content;
     bool aged;
     bool saved;
+    bool renamed = false;  // put in place whole by a rename, as the sync and most programs do
   };
   const Row rows[] = {
       {"a short file just written", "[0101]\r\n\tone\r\n", false, false},
       {"a short file that stood still", "[0101]\r\n\tone\r\n", true, true},
+      {"a short file just renamed into place", "[0101]\r\n\tone\r\n", false, true, true},
       {"cut in the middle of a line", "[0101]\r\n\tone\r\n[0201]\r\n\ttw", true, false},
       {"a day added, none removed, just written", full + "[0401]\r\n\tfour\r\n", false, true},
   };
@@ -222,7 +224,12 @@ TEST_F(NotesJournal, DaysAreTakenAsRemovedOnlyFromAFileThatStoodStillWhole) {
     ExeDir = folder_.Dir();
     folder_.Write("Aq2001.dat", full);
     SelectDate(1, 1, 2001);
-    folder_.Write("Aq2001.dat", row.content);
+    if (row.renamed) {
+      folder_.Write("new.tmp", row.content);
+      fs::rename(folder_.File("new.tmp"), NotesFileName(2001));
+    } else {
+      folder_.Write("Aq2001.dat", row.content);
+    }
     if (row.aged) {
       ASSERT_TRUE(AgeFile(NotesFileName(2001)));
     }
