@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "day_notes.h"
 #include "sync_state.h"
 
 // A failure of the sync with its reason, ready to show ("offline" kinds and others).
@@ -35,9 +36,9 @@ class SyncError : public std::runtime_error {
   Kind kind_;
 };
 
-// The line between the two texts of a day changed on both sides.
-inline constexpr const char* ConflictMarker =
-    "======== changed on another device at the same time: ========";
+// The line between the two texts of a day changed on both sides: the same line as the
+// window's save writes, so that one search finds every such day.
+inline constexpr const char* ConflictMarker = NoteConflictMarker;
 
 struct RemoteItem {
   std::string Href;  // the path of the item on the server
