@@ -25,8 +25,8 @@ const QColor GridColor(231, 235, 231);  // grid lines and today's cell
 const QColor HolidayRed(255, 0, 0);
 
 // The grid's colours: the design's under a light palette; under a dark one the palette's
-// background and text, a light red, and lines and today's cell a little lighter than the
-// background, every text readable on every cell it can stand in.
+// background and text, a light red, and lines and today's cell a shade darker than the
+// background (lighter on a black one), every text readable on every cell it can stand in.
 struct MonthColours {
   QColor Background, Text, Red, Lines, Band, BandText;
 };
@@ -39,14 +39,18 @@ MonthColours ColoursOf(const QPalette& palette) {
   const QColor bandText = palette.color(QPalette::Active, QPalette::HighlightedText);
   if (!IsDarkPalette(palette)) return {Qt::white, Qt::black, HolidayRed, GridColor, band, bandText};
   const QColor background = palette.color(QPalette::Base);
-  const QColor lines = Mixed(background, palette.color(QPalette::Text), 0.15);
-  // Today's cell is the lighter background: what reads on it reads on the rest.
+  const QColor text = palette.color(QPalette::Text);
+  QColor lines = Mixed(background, Qt::black, 0.15);
+  if (ContrastRatio(lines, background) < 1.1) lines = Mixed(background, text, 0.15);
+  // What reads on the lighter of the two cells reads on both.
+  const QColor lighter =
+      ContrastRatio(lines, Qt::black) > ContrastRatio(background, Qt::black) ? lines : background;
   return {background,
-          ReadableOn(palette.color(QPalette::Text), lines),
-          ReadableOn(HolidayRed, lines),
+          ReadableOn(text, lighter, DrawnTextContrast),
+          ReadableOn(HolidayRed, lighter, DrawnTextContrast),
           lines,
           band,
-          ReadableOn(bandText, band)};
+          ReadableOn(bandText, band, DrawnTextContrast)};
 }
 
 // How much ink a line of text leaves on white.
@@ -111,7 +115,7 @@ void TForm1::FollowPalette() {
   DrawMonth();
   PaintBox1->update();
   // The texts of the day panel take their colours again; the note keeps what is typed.
-  const bool modified = SpeedButton1->isVisible();
+  const bool modified = !SpeedButton1->isHidden();
   QPalette recurring = Memo3->palette();
   recurring.setColor(QPalette::Text,
                      TextColour(QApplication::palette(Memo3),

@@ -38,14 +38,14 @@ double ContrastRatio(const QColor& a, const QColor& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor ReadableOn(const QColor& text, const QColor& background) {
-  if (ContrastRatio(text, background) >= ReadableContrast) return text;
+QColor ReadableOn(const QColor& text, const QColor& background, double contrast) {
+  if (ContrastRatio(text, background) >= contrast) return text;
   const QColor end = Luminance(background) < EvenLuminance ? QColor(Qt::white) : QColor(Qt::black);
   // The least step toward the end that reads; a step of 1/64 is finer than the eye sees.
   constexpr int Steps = 64;
   for (int step = 1; step <= Steps; ++step) {
     const QColor moved = Mixed(text, end, static_cast<double>(step) / Steps);
-    if (ContrastRatio(moved, background) >= ReadableContrast) return moved;
+    if (ContrastRatio(moved, background) >= contrast) return moved;
   }
   return end;
 }
@@ -53,6 +53,7 @@ QColor ReadableOn(const QColor& text, const QColor& background) {
 QColor TextColour(const QPalette& palette, const QColor& design) {
   if (!IsDarkPalette(palette)) return design;
   const QColor base = palette.color(QPalette::Base);
-  if (design == QColor(Qt::black)) return ReadableOn(palette.color(QPalette::Text), base);
-  return ReadableOn(design, base);
+  if (design == QColor(Qt::black))
+    return ReadableOn(palette.color(QPalette::Text), base, DrawnTextContrast);
+  return ReadableOn(design, base, DrawnTextContrast);
 }

@@ -18,9 +18,14 @@ bool IsDarkPalette(const QPalette& palette);
 // The contrast ratio of two colours by WCAG 2's relative luminance: 1 (none) to 21.
 double ContrastRatio(const QColor& a, const QColor& b);
 
-// The colour itself when it is readable on the background; else the nearest colour of its
-// hue, lightened on a dark background or darkened on a light one, that is.
-QColor ReadableOn(const QColor& text, const QColor& background);
+// The colour itself when it is readable on the background (a contrast of at least
+// `contrast`); else the nearest colour of its hue, lightened on a dark background or
+// darkened on a light one, that is.
+QColor ReadableOn(const QColor& text, const QColor& background, double contrast = ReadableContrast);
+
+// Small text drawn smooth never shows its pen's whole colour: a pen this much above the
+// limit keeps the middle of its strokes readable.
+inline constexpr double DrawnTextContrast = ReadableContrast + 1.5;
 
 // The colour a fraction t in [0, 1] of the way from one colour to another.
 QColor Mixed(const QColor& from, const QColor& to, double t);

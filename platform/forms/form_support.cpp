@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "colours.h"
 #include "screen_reader.h"
 
 int PixelsOfPoints(int points) {
@@ -78,8 +79,10 @@ void CenterOverOwner(QWidget* window, const QWidget* owner) {
 
 void SetRedText(QWidget* control) {
   QPalette palette = control->palette();
-  palette.setColor(QPalette::WindowText, Qt::red);
-  palette.setColor(QPalette::ButtonText, Qt::red);
+  // Red as designed on a light palette; a red that reads on a dark one.
+  const QColor red = TextColour(QApplication::palette(control), Qt::red);
+  palette.setColor(QPalette::WindowText, red);
+  palette.setColor(QPalette::ButtonText, red);
   control->setPalette(palette);
 }
 

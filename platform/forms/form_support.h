@@ -27,7 +27,8 @@ void CenterOnScreen(QWidget* window);
 // window's screen; in the middle of the screen without an owner.
 void CenterOverOwner(QWidget* window, const QWidget* owner);
 
-// Shows the control's text in red (the "Holiday" captions).
+// Shows the control's text in red (the "Holiday" captions); under a dark palette a red
+// that reads on it.
 void SetRedText(QWidget* control);
 
 // The items of the pick lists of a moveable day or a daylight-saving rule.

@@ -192,12 +192,23 @@ class GridKeyboardTest : public QObject {
           !qobject_cast<QToolButton*>(control))
         continue;  // the separators of the tool bar
       QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+      // The panels around the tool bar and the month are groupings without a name of their
+      // own: a reader would say the name of what they hold twice.
+      if (control == form.CoolBar1 || control == form.Panel6) {
+        QCOMPARE(iface->role(), QAccessible::Grouping);
+        QVERIFY(iface->text(QAccessible::Name).isEmpty());
+        continue;
+      }
       if (iface == nullptr || iface->text(QAccessible::Name).isEmpty())
         unnamed << control->objectName();
     }
     QCOMPARE(unnamed, QStringList());
     for (QToolButton* button : form.ToolBar1->findChildren<QToolButton*>()) {
       QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+      if (button->objectName() == QLatin1String("qt_toolbar_ext_button")) {
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("More tools"));
+        continue;
+      }
       QCOMPARE(iface->text(QAccessible::Name), button->toolTip());
       QCOMPARE(iface->text(QAccessible::Description), button->toolTip());
     }
