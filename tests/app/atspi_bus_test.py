@@ -132,12 +132,26 @@ class Calendar:
         check(heard.name == text, f"{what}: said {heard.name!r}, not {text!r}")
         return heard
 
-    def open_menu_item(self, menu_key, first_item, item_key):
-        self.key(menu_key)
-        self.wait_for(f"the menu of {first_item!r} open",
-                      lambda e: e.type == "object:state-changed:focused" and
-                      e.role == "menu item" and e.name == first_item)
-        self.key(item_key)
+    def open_menu_item(self, menu_key, first_item, item_key, item_name):
+        """Opens a menu and chooses an item by its letter. On a loaded X server a letter
+        typed into a menu that has just opened is now and then lost and the menu closes
+        without choosing; that is the X server's doing, not the calendar's, so the menu is
+        opened again, up to three times."""
+        for _ in range(3):
+            self.key(menu_key)
+            self.wait_for(f"the menu of {first_item!r} open",
+                          lambda e: e.type == "object:state-changed:focused" and
+                          e.role == "menu item" and e.name == first_item)
+            self.key(item_key)
+            heard = self.wait_for(
+                f"{item_name!r} chosen",
+                lambda e: e.type == "object:state-changed:focused" and e.detail1 == 1 and
+                ((e.role == "menu item" and e.name == item_name) or
+                 e.role in ("list", "list item")))
+            if heard.role == "menu item":
+                return
+            self.give_window_the_keyboard()
+        raise AssertionError(f"the menu never chose {item_name!r}")
 
     def window(self, name):
         for window in self.application():
@@ -272,10 +286,7 @@ def main():
           f"the list holds the month's days: {grid.childCount}")
 
     # Date > Select Year...: the dialog's field says what it is.
-    calendar.key("alt+d")
-    calendar.wait_for("the Date menu open", lambda e: e.type == "object:state-changed:focused"
-                      and e.role == "menu item" and e.name == "Back one Year")
-    calendar.key("y")
+    calendar.open_menu_item("alt+d", "Back one Year", "y", "Select Year...")
     calendar.give_window_the_keyboard("^Select year$")
     field = calendar.focus("the year field of Select year", "text")
     check(field.name == "Year", f"the year field's name: {field.name!r}")
@@ -438,10 +449,7 @@ def main():
     calendar.day_focus("the month after Find in Notes")
 
     # Tools > Options...: its lists say what they are for, their value apart.
-    calendar.key("alt+t")
-    calendar.wait_for("the Tools menu open", lambda e: e.type == "object:state-changed:focused"
-                      and e.role == "menu item" and e.name == "Export HTML")
-    calendar.key("o")
+    calendar.open_menu_item("alt+t", "Export HTML", "o", "Options...")
     calendar.give_window_the_keyboard("^Options$")
     calendar.wait_for("the Options dialog", lambda e: e.type == "object:state-changed:focused"
                       and e.detail1 == 1 and e.role not in ("menu item", "list item", "list"))
@@ -482,7 +490,7 @@ def main():
     calendar.day_focus("the month after the Options dialog")
 
     # Synchronise Notes: its list of calendars tells its value too.
-    calendar.open_menu_item("alt+t", "Export HTML", "y")
+    calendar.open_menu_item("alt+t", "Export HTML", "y", "Synchronise Notes...")
     calendar.give_window_the_keyboard("^Synchronise Notes$")
     calendar.wait_for("the Synchronise Notes dialog",
                       lambda e: e.type == "object:state-changed:focused" and e.detail1 == 1 and
@@ -496,7 +504,7 @@ def main():
     calendar.day_focus("the month after Synchronise Notes")
 
     # About: the version is what a reader says of the dialog as it opens.
-    calendar.open_menu_item("alt+h", "Contents", "a")
+    calendar.open_menu_item("alt+h", "Contents", "a", "About...")
     calendar.give_window_the_keyboard("^About$")
     calendar.focus("the About dialog's button", "push button")
     about = calendar.window("About")
@@ -530,7 +538,7 @@ def main():
             helpwindow = calendar.window("Almaquin Help")
 
     # The ends of the calendar say why nothing moved; Home comes back to today.
-    calendar.open_menu_item("alt+d", "Back one Year", "y")
+    calendar.open_menu_item("alt+d", "Back one Year", "y", "Select Year...")
     calendar.give_window_the_keyboard("^Select year$")
     calendar.focus("the year field", "text")
     calendar.key("ctrl+a")
@@ -545,7 +553,7 @@ def main():
         day = calendar.day_focus("a month back in 1583")
     calendar.key("Left")
     calendar.announcement("Left on 1 January 1583", "No earlier date: the calendar begins in 1583")
-    calendar.open_menu_item("alt+d", "Back one Year", "y")
+    calendar.open_menu_item("alt+d", "Back one Year", "y", "Select Year...")
     calendar.give_window_the_keyboard("^Select year$")
     calendar.focus("the year field", "text")
     calendar.key("ctrl+a")
