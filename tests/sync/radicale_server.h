@@ -15,6 +15,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "temp_folder.h"
 
@@ -40,6 +41,34 @@ inline bool Accepts(int port) {
   const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
   return connected;
+}
+
+// Starts a server program (argv[0] found on the PATH) with its output in <name>.log of the
+// folder, and returns once it accepts connections on the port (it has no other sign of
+// being ready); one that died says why from its log.
+inline pid_t StartServer(const TempFolder& folder, int port, const std::vector<std::string>& argv) {
+  const std::string name = argv.at(0), log = folder.File(name + ".log");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    freopen(log.c_str(), "a", stdout);
+    freopen(log.c_str(), "a", stderr);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    _exit(127);
+  }
+  const timespec pause{0, 20'000'000};
+  for (int tries = 0; tries < 1500; ++tries) {
+    if (Accepts(port)) return pid;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+      throw std::runtime_error(name + " did not start: " + folder.Read(name + ".log"));
+    ::nanosleep(&pause, nullptr);
+  }
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  throw std::runtime_error(name + " does not accept connections");
 }
 
 class RadicaleServer {
@@ -77,27 +106,7 @@ class RadicaleServer {
 
   void Start() {
     if (pid_ > 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const std::string log = folder_.File("radicale.log");
-      freopen(log.c_str(), "a", stdout);
-      freopen(log.c_str(), "a", stderr);
-      const std::string config = folder_.File("config");
-      ::execlp("radicale", "radicale", "--config", config.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // Ready once it accepts a connection; a server that died says why in its log.
-    const timespec pause{0, 20'000'000};
-    for (int tries = 0; tries < 1500; ++tries) {
-      if (Accepts(port_)) return;
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        throw std::runtime_error("radicale did not start: " + folder_.Read("radicale.log"));
-      }
-      ::nanosleep(&pause, nullptr);
-    }
-    throw std::runtime_error("radicale does not accept connections");
+    pid_ = StartServer(folder_, port_, {"radicale", "--config", folder_.File("config")});
   }
 
   void Stop() {

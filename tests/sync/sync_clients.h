@@ -182,28 +182,9 @@ class PipedChild {
 class XandikosServer {
  public:
   XandikosServer() : port_(FreePort()) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const std::string log = folder_.File("xandikos.log");
-      freopen(log.c_str(), "a", stdout);
-      freopen(log.c_str(), "a", stderr);
-      const std::string port = std::to_string(port_), store = folder_.File("store");
-      ::execlp("xandikos", "xandikos", "-d", store.c_str(), "--defaults", "-l", "127.0.0.1", "-p",
-               port.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // Ready once it accepts a connection (it has no other sign); one that died says why.
-    const timespec pause{0, 20'000'000};
-    for (int tries = 0; tries < 1500; ++tries) {
-      if (Accepts(port_)) return;
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        throw std::runtime_error("xandikos did not start: " + folder_.Read("xandikos.log"));
-      }
-      ::nanosleep(&pause, nullptr);
-    }
-    throw std::runtime_error("xandikos does not accept connections");
+    pid_ = StartServer(folder_, port_,
+                       {"xandikos", "-d", folder_.File("store"), "--defaults", "-l", "127.0.0.1",
+                        "-p", std::to_string(port_)});
   }
   ~XandikosServer() {
     if (pid_ <= 0) return;
