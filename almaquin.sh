@@ -4,6 +4,7 @@
 #   ./almaquin.sh test      build and run every test
 #   ./almaquin.sh bench     build and run the benchmarks
 #   ./almaquin.sh package   build the Debian package; its path is the last line printed
+#   ./almaquin.sh remove-fonts   remove the font links that test, bench and package make
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -31,19 +32,31 @@ setup() {  # package names...
     as_root apt-get update
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
   fi
-  fonts
 }
 
 # The calendar needs the face "Tahoma"; fonts-wine ships one outside fontconfig's folders.
-# The user's own fonts folder gets links to it (nothing is written outside the home);
-# links that earlier versions of this script put under /usr/local/share/fonts go.
+#   fonts user     links it into the user's own fonts folder (nothing outside the home);
+#                  links that earlier versions put under /usr/local/share/fonts go
+#   fonts system   links it under /usr/local/share/fonts/almaquin: the tests run the
+#                  calendar for scratch users with homes of their own, who see no one's
+#                  fonts folder
+#   fonts remove   removes those system-wide links
 fonts() {
   local system=/usr/local/share/fonts/almaquin
-  if [ -d "$system" ] && [ -z "$(find "$system" ! -type d ! -lname '/usr/share/wine/fonts/*')" ]; then
-    as_root rm -rf "$system"
-    as_root fc-cache -f /usr/local/share/fonts >/dev/null 2>&1 || true
-  fi
-  if ! fc-list ':family=Tahoma' family | grep -qx 'Tahoma'; then
+  case "$1" in
+    system)
+      as_root mkdir -p "$system"
+      as_root ln -sf /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$system/"
+      as_root fc-cache -f "$system" >/dev/null
+      ;;
+    user | remove)
+      if [ -d "$system" ] && [ -z "$(find "$system" ! -type d ! -lname '/usr/share/wine/fonts/*')" ]; then
+        as_root rm -rf "$system"
+        as_root fc-cache -f /usr/local/share/fonts >/dev/null 2>&1 || true
+      fi
+      ;;
+  esac
+  if [ "$1" = user ] && ! fc-list ':family=Tahoma' family | grep -qx 'Tahoma'; then
     local own=${XDG_DATA_HOME:-$HOME/.local/share}/fonts/almaquin
     mkdir -p "$own"
     ln -sf /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$own/"
@@ -62,6 +75,7 @@ build() {  # build folder, cmake options...
 case "${1:-}" in
   run)
     setup "${RUN_PACKAGES[@]}"
+    fonts user
     # Only the calendar, Setup and the installer: the tests are built by "test".
     build build -DALMAQUIN_TESTS=OFF
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
@@ -82,22 +96,28 @@ case "${1:-}" in
     ;;
   test)
     setup "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    fonts system
     build build -DALMAQUIN_TESTS=ON
     cd build && ctest --output-on-failure --parallel "$(nproc)"
     ;;
   bench)
     setup "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    fonts system
     build build-bench -DCMAKE_BUILD_TYPE=Release -DALMAQUIN_BENCH=ON -DALMAQUIN_TESTS=OFF -DALMAQUIN_GUI=OFF
     build-bench/bench/almaquin_bench "${@:2}"
     ;;
   package)
     setup "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+    fonts system
     build build-package -DCMAKE_BUILD_TYPE=Release -DALMAQUIN_TESTS=OFF
     (cd build-package && rm -f ./*.deb && cpack -G DEB >&2)
     ls "$(pwd)"/build-package/almaquin_*.deb
     ;;
+  remove-fonts)
+    fonts remove
+    ;;
   *)
-    echo "usage: $0 run | test | bench | package" >&2
+    echo "usage: $0 run | test | bench | package | remove-fonts" >&2
     exit 2
     ;;
 esac
