@@ -17,7 +17,7 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils i
                desktop-file-utils python3-icalendar appstream lintian dpkg-dev file
                pulseaudio pulseaudio-utils dbus dunst xdotool khal calcurse
                at-spi2-core python3-pyatspi radicale xandikos openssl libglib2.0-bin
-               fusefat dosfstools python3-holidays)
+               fusefat dosfstools python3-holidays vdirsyncer curl time)
 # What making the Debian package needs besides (the dependency scan, the archive).
 PACKAGE_PACKAGES=(dpkg-dev file)
 
