@@ -180,7 +180,11 @@ namespace {
 constexpr int MaxGeneration = 99;
 
 std::string GenerationText(int generation) {
-  return generation <= 1 ? std::string() : "-" + std::to_string(generation);
+  if (generation <= 1) return std::string();
+  // Appended rather than "-" + ...: GCC 12's optimiser takes that insert for an overlap.
+  std::string text(1, '-');
+  text += std::to_string(generation);
+  return text;
 }
 
 // "yyyymmdd" or "yyyymmdd-n" at the start of `text`, the rest left in `rest`.
