@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fs::create_directories(folder->File("outside"));
   folder->Write("outside/notes.dat", "someone else's file");
   places = {work / "drive_c", work / "system" / "setupapi.dll", work / "applications",
-            work / "autostart", work / "icons"};
+            work / "autostart", work / "icons", {}};
   fs::create_directories(places.Program.parent_path());
   folder->Write("work/system/setupapi.dll", "");
   return 0;
