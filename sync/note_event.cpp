@@ -11,6 +11,7 @@
 
 #include "almaquin_version.h"
 #include "byte_text.h"
+#include "date_steps.h"
 #include "day_index.h"
 #include "day_notes.h"
 
@@ -38,7 +39,7 @@ std::optional<DayKey> NextDay(DayKey day) {
   if (!DateOfDayKey(day, y, m, d)) return std::nullopt;
   int ny = 0, nm = 0, nd = 0;
   CivilFromDays(DaysFromCivil(y, m, d) + 1, ny, nm, nd);
-  if (ny > 9999) return std::nullopt;
+  if (ny > LastCalendarYear) return std::nullopt;
   return DayKeyOf(ny, nm, nd);
 }
 
