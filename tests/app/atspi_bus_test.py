@@ -153,6 +153,17 @@ class Calendar:
             self.give_window_the_keyboard()
         raise AssertionError(f"the menu never chose {item_name!r}")
 
+    def select_year(self, year, what):
+        """Date > Select Year..., the year typed and taken; the day then heard."""
+        self.open_menu_item("alt+d", "Back one Year", "y", "Select Year...")
+        self.give_window_the_keyboard("^Select year$")
+        self.focus("the year field", "text")
+        self.key("ctrl+a")
+        self.type(str(year))
+        self.key("Return")
+        self.give_window_the_keyboard()
+        return self.day_focus(what)
+
     def window(self, name):
         for window in self.application():
             if window is not None and window.name == name:
@@ -538,14 +549,7 @@ def main():
             helpwindow = calendar.window("Almaquin Help")
 
     # The ends of the calendar say why nothing moved; Home comes back to today.
-    calendar.open_menu_item("alt+d", "Back one Year", "y", "Select Year...")
-    calendar.give_window_the_keyboard("^Select year$")
-    calendar.focus("the year field", "text")
-    calendar.key("ctrl+a")
-    calendar.type("1583")
-    calendar.key("Return")
-    calendar.give_window_the_keyboard()
-    day = calendar.day_focus("the 1st in 1583")
+    day = calendar.select_year(1583, "the 1st in 1583")
     calendar.key("ctrl+Prior")
     calendar.announcement("Ctrl+Page Up in 1583", "No earlier date: the calendar begins in 1583")
     while " January 1583" not in day.name:
@@ -553,14 +557,7 @@ def main():
         day = calendar.day_focus("a month back in 1583")
     calendar.key("Left")
     calendar.announcement("Left on 1 January 1583", "No earlier date: the calendar begins in 1583")
-    calendar.open_menu_item("alt+d", "Back one Year", "y", "Select Year...")
-    calendar.give_window_the_keyboard("^Select year$")
-    calendar.focus("the year field", "text")
-    calendar.key("ctrl+a")
-    calendar.type("9999")
-    calendar.key("Return")
-    calendar.give_window_the_keyboard()
-    day = calendar.day_focus("1 January 9999")
+    day = calendar.select_year(9999, "1 January 9999")
     check(day.name.startswith(day_text(datetime.date(9999, 1, 1))), f"9999: {day.name!r}")
     calendar.key("ctrl+Next")
     calendar.announcement("Ctrl+Page Down in 9999", "No later date: the calendar ends in 9999")
