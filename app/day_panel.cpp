@@ -6,7 +6,9 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "ansi_text.h"
 #include "colours.h"
@@ -23,6 +25,9 @@ namespace {
 
 const QColor DesignRed(255, 0, 0);
 const QColor DesignBlue(0, 0, 255);
+const QString NoteKeptInMemory = QStringLiteral(
+    "\n\nThe note is kept in memory. Almaquin tries to save it again at the next save, at the "
+    "change of year and when it ends.");
 
 // The design's colour of a text, or its readable counterpart under a dark palette.
 void SetTextColor(QWidget* control, const QColor& design) {
@@ -85,6 +90,11 @@ void TForm1::RefreshDayPanels() {
   MarkNoteClean();
   ShowNoteText(DayNotes[Selection.SelIndex].Text);
   NoteClean = true;
+  const bool waiting =
+      pendingSave_ && pendingSave_->Year == Selection.SelYear &&
+      std::find(pendingSave_->Days.begin(), pendingSave_->Days.end(),
+                std::pair(Selection.SelMonth, Selection.SelDay)) != pendingSave_->Days.end();
+  if (waiting) SetTextColor(Memo2, DesignBlue);  // not on disk yet
   // A year whose notes file could not be read keeps no notes: nothing typed would last.
   // The editor says so where the note would stand, greyed like a control that is off.
   const bool unreadable = Selection.SelYear != 0 && Selection.SelYear == UnreadableNotesYear;
@@ -129,14 +139,16 @@ void TForm1::MarkNoteClean() {
 void TForm1::SpeedButton1Click() {
   MarkNoteClean();
   // The sound says "saved": it is not played for a note that stays in memory only.
-  const bool saved = StoreNote();
-  if (saved) PlaySound(Settings.NotesSnd);
+  const NoteSaveOutcome outcome = StoreNote();
+  if (outcome == NoteSaveOutcome::Saved) PlaySound(Settings.NotesSnd);
   UpdateDisplay();
   PaintBox1->update();
   // From the keyboard the next key is for the grid again, not for the hidden button.
   PaintBox1->setFocus(Qt::OtherFocusReason);
   // The grid does not move: without a word the reader would not know the save happened.
-  if (saved) Announce(this, QStringLiteral("Note saved"));
+  if (outcome == NoteSaveOutcome::Saved) Announce(this, QStringLiteral("Note saved"));
+  if (outcome == NoteSaveOutcome::Waiting)
+    Announce(this, QStringLiteral("The note waits to be saved: the notes folder is busy"));
 }
 
 void TForm1::SpeedButton2Click() {
@@ -151,7 +163,7 @@ void TForm1::Memo2DblClick() {
   RichEdit1->setFixedHeight(172);
 }
 
-bool TForm1::StoreNote() {
+TForm1::NoteSaveOutcome TForm1::StoreNote() {
   std::string text = TrimTrailingBlanks(BytesOfText(Memo2->LinesText()));
   // The day's note changed since the edit began (the sync brought another device's text,
   // another copy or program saved it): both texts stay, the one typed here first.
@@ -163,16 +175,20 @@ bool TForm1::StoreNote() {
   NoteEditBase = text;
   DayNotes[Selection.SelIndex] = NoteStct{text.empty() ? 0 : 1, text};
   // A saved note is on disk before anything says it is saved: nothing that ends the
-  // program afterwards can take it.
-  bool saved = true;
+  // program afterwards can take it. A busy folder does not hold the window: the save waits
+  // on a timer while the user goes on.
+  NoteSaveOutcome outcome = NoteSaveOutcome::Saved;
   try {
-    SaveRetryingWhileBusy([] { SaveYearNotes(Selection.SelYear); });
+    SaveYearNotes(Selection.SelYear);
+  } catch (const FileBusyError&) {
+    outcome = NoteSaveOutcome::Waiting;
+    QueueNoteSave();
   } catch (const FileError& error) {
-    saved = false;
-    ShowError(TextOfBytes(error.what()) +
-              QStringLiteral("\n\nThe note is kept in memory. Almaquin tries to save it again at "
-                             "the next save, at the change of year and when it ends."));
+    outcome = NoteSaveOutcome::Failed;
+    ShowError(TextOfBytes(error.what()) + NoteKeptInMemory);
   }
+  // This save wrote the days that waited too.
+  if (outcome == NoteSaveOutcome::Saved && pendingSave_) EndPendingSave(std::nullopt);
   TellMergedNotes();
   if (changedMeanwhile && !EndingWithoutUser()) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Almaquin"),
@@ -182,7 +198,8 @@ bool TForm1::StoreNote() {
                     QMessageBox::Ok, this);
     box.exec();
   }
-  if (saved && Sync != nullptr) Sync->NoteSaved(Selection.SelYear, Selection.SelMonth, Selection.SelDay);
+  if (outcome == NoteSaveOutcome::Saved && Sync != nullptr)
+    Sync->NoteSaved(Selection.SelYear, Selection.SelMonth, Selection.SelDay);
   const long daysAhead =
       DaysFromCivil(Selection.SelYear, Selection.SelMonth, Selection.SelDay) -
       DaysFromCivil(Selection.TodayYear, Selection.TodayMonth, Selection.TodayDay);
@@ -190,7 +207,69 @@ bool TForm1::StoreNote() {
     UpdateUpcomingNote(Selection.SelDay, Selection.SelMonth, Selection.SelYear);
     ShowReminders();
   }
-  return saved;
+  return outcome;
+}
+
+void TForm1::QueueNoteSave() {
+  if (pendingSave_ && pendingSave_->Year != Selection.SelYear) EndPendingSave(std::nullopt);
+  if (!pendingSave_) pendingSave_ = PendingNoteSave{Selection.SelYear, {}, {}};
+  pendingSave_->Days.emplace_back(Selection.SelMonth, Selection.SelDay);
+  pendingSave_->Deadline = std::chrono::steady_clock::now() + SaveBusyPatience;
+  if (saveRetryTimer_ == nullptr) {
+    saveRetryTimer_ = new QTimer(this);
+    // Each try waits at most FolderLockPatience for the lock: between the tries the window
+    // handles clicks and keys well within a second.
+    saveRetryTimer_->setInterval(100);
+    connect(saveRetryTimer_, &QTimer::timeout, this, &TForm1::RetryPendingSave);
+  }
+  saveRetryTimer_->start();
+  SetTextColor(Memo2, DesignBlue);  // not on disk yet
+}
+
+void TForm1::RetryPendingSave() {
+  if (!pendingSave_) {
+    saveRetryTimer_->stop();
+    return;
+  }
+  // Between the tries of a change of year: the engine is in the middle of it.
+  if (SaveRetryUnderWay()) return;
+  // A change of year writes the year it leaves: the days that waited went with it.
+  if (pendingSave_->Year != Selection.SelYear) {
+    EndPendingSave(std::nullopt);
+    return;
+  }
+  try {
+    SaveYearNotes(pendingSave_->Year);
+    EndPendingSave(std::nullopt);
+  } catch (const FileBusyError& error) {
+    if (std::chrono::steady_clock::now() >= pendingSave_->Deadline)
+      EndPendingSave(TextOfBytes(error.what()));
+  } catch (const FileError& error) {
+    EndPendingSave(TextOfBytes(error.what()));
+  }
+}
+
+void TForm1::EndPendingSave(const std::optional<QString>& error) {
+  // Taken before anything is shown: a message box runs the timer again.
+  const PendingNoteSave ended = *pendingSave_;
+  pendingSave_.reset();
+  saveRetryTimer_->stop();
+  if (error) {
+    ShowError(*error + NoteKeptInMemory);
+    return;
+  }
+  if (Sync != nullptr)
+    for (const auto& [month, day] : ended.Days) Sync->NoteSaved(ended.Year, month, day);
+  PlaySound(Settings.NotesSnd);
+  // The merge with the file may have brought other days; the note being typed stays.
+  if (NoteClean) {
+    UpdateDisplay();
+  } else {
+    DrawMonth();
+  }
+  PaintBox1->update();
+  Announce(this, QStringLiteral("Note saved"));
+  TellMergedNotes();
 }
 
 void TForm1::ShowReminders() {

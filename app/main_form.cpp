@@ -452,6 +452,8 @@ void TForm1::KeepNoteBeingTyped() {
 }
 
 void TForm1::FormDestroy() {
+  // The days whose save waits are in memory: the last save below writes them.
+  if (saveRetryTimer_ != nullptr) saveRetryTimer_->stop();
   // A sync in flight ends before the notes are written for the last time.
   delete Sync;
   Sync = nullptr;
@@ -670,7 +672,8 @@ bool TForm1::PutBackNote(int slot, const std::string& text) {
   // The day's note stays; the text comes back below it.
   const std::string& current = DayNotes[Selection.SelIndex].Text;
   ShowNoteText(current.empty() ? text : current + "\r\n" + text);
-  const bool saved = StoreNote();
+  // A save that waits for a busy folder is told when it ends, failed or done.
+  const bool saved = StoreNote() != NoteSaveOutcome::Failed;
   UpdateDisplay();
   PaintBox1->update();
   return saved;

@@ -7,8 +7,10 @@
 #include <QPixmap>
 #include <QStringList>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@ class QPainter;
 class QPlainTextEdit;
 class QTextEdit;
 class QToolBar;
+class QTimer;
 class QToolButton;
 class SoundPlayer;
 class TFindDlg;
@@ -79,10 +82,10 @@ class TForm1 : public QMainWindow {
   QAction *by, *bm, *now, *fm, *fy, *N1, *sy;
   QAction *N4, *quit;  // Date > "Quit" (Ctrl+Q), after the other Date items
   QAction *exhtml, *N3, *opt;
-  QAction* exical;     // Tools > "Export iCalendar...", after "Export HTML"
-  QAction* findnotes;  // Tools > "Find in Notes...", Ctrl+F, after "Options..."
-  QAction* syncnotes;  // Tools > "Synchronise Notes...", after "Find in Notes..."
-  QAction* recovernotes;  // Tools > "Recover Notes...", after the items above
+  QAction* exical;         // Tools > "Export iCalendar...", after "Export HTML"
+  QAction* findnotes;      // Tools > "Find in Notes...", Ctrl+F, after "Options..."
+  QAction* syncnotes;      // Tools > "Synchronise Notes...", after "Find in Notes..."
+  QAction* recovernotes;   // Tools > "Recover Notes...", after the items above
   QAction* placeholidays;  // Tools > "Place and Holidays...", Ctrl+L, after them
   QAction *cont, *N2, *about;
   QFrame* CoolBar1;
@@ -156,9 +159,14 @@ class TForm1 : public QMainWindow {
   void SpeedButton2Click();
   void MarkNoteModified();
   void MarkNoteClean();
-  // True when the note reached its file; a note that could not be written stays in
+  // Saved: the note reached its file. Waiting: the notes folder is busy (another copy holds
+  // its lock, another program is still writing the file); the save is tried again from a
+  // timer while the window goes on, and told when it ends. Failed: the note stays in
   // memory (the user is told) and is written by the next save, change of year or exit.
-  bool StoreNote();
+  enum class NoteSaveOutcome { Saved, Waiting, Failed };
+  NoteSaveOutcome StoreNote();
+  // True while a save waits for a busy notes folder.
+  bool NoteSavePending() const { return pendingSave_.has_value(); }
   void ShowReminders();
 
   // Export.
@@ -247,6 +255,11 @@ class TForm1 : public QMainWindow {
   void ShowNoteText(const std::string& text);
   void KeepNoteBeingTyped();
   void FollowScreenRatio();
+  // The wait of a save that met a busy folder: queued, tried again, and ended (saved, or
+  // failed with the error's text).
+  void QueueNoteSave();
+  void RetryPendingSave();
+  void EndPendingSave(const std::optional<QString>& error);
 
   FormEnvironment env_;
   QPixmap monthBitmap_;
@@ -261,6 +274,15 @@ class TForm1 : public QMainWindow {
   // days of its own, so that the 1st of the next month is a new item a reader speaks.
   int announcedMonth_ = 0;
   TFindDlg* findDlg_ = nullptr;  // made at its first use
+  // The days whose saves wait for the notes folder, all of one year: each is told to the
+  // sync once written. The wait ends at the deadline, which a further save moves on.
+  struct PendingNoteSave {
+    int Year = 0;
+    std::vector<std::pair<int, int>> Days;  // month, day
+    std::chrono::steady_clock::time_point Deadline;
+  };
+  std::optional<PendingNoteSave> pendingSave_;
+  QTimer* saveRetryTimer_ = nullptr;
 };
 
 // The selected month's day as a screen reader says it: weekday, date, recurring days,

@@ -5,7 +5,19 @@
 
 #include "file_io.h"
 
+namespace {
+int RetriesUnderWay = 0;
+}  // namespace
+
+bool SaveRetryUnderWay() {
+  return RetriesUnderWay > 0;
+}
+
 void SaveRetryingWhileBusy(const std::function<void()>& save, std::chrono::milliseconds patience) {
+  ++RetriesUnderWay;
+  struct Done {
+    ~Done() { --RetriesUnderWay; }
+  } done;
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     try {

@@ -13,3 +13,7 @@ inline constexpr std::chrono::milliseconds SaveBusyPatience{4000};
 // save starts meanwhile). Rethrows the last FileBusyError, and any other error at once.
 void SaveRetryingWhileBusy(const std::function<void()>& save,
                            std::chrono::milliseconds patience = SaveBusyPatience);
+
+// True while SaveRetryingWhileBusy runs: a timer's save must not start between its tries,
+// in the middle of the engine's own change.
+bool SaveRetryUnderWay();

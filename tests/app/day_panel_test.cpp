@@ -3,14 +3,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <QTextBlock>
-#include <QtTest>
-#include <filesystem>
-
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QtTest>
+#include <filesystem>
 
 #include "aged_file.h"
 #include "form_fixture.h"
@@ -42,6 +41,24 @@ QStringList ReminderLines(const QTextEdit* edit) {
   return lines;
 }
 
+// Another holder of the notes folder's lock (another open of the folder is another holder,
+// even in this process), let go at the latest when the test ends, passed or failed.
+class FolderLockHolder {
+ public:
+  explicit FolderLockHolder(const std::string& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) qFatal("cannot lock %s", folder.c_str());
+  }
+  ~FolderLockHolder() { Release(); }
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 class DayPanelTest : public QObject {
@@ -58,6 +75,18 @@ class DayPanelTest : public QObject {
     TForm1& form = fx->Start(today);
     fx->player.Played.clear();
     return form;
+  }
+
+  // How often the sound that says "saved" was played.
+  int SavedSounds() const {
+    return static_cast<int>(
+        std::count(fx->player.Played.begin(), fx->player.Played.end(), "notes.wav"));
+  }
+
+  // Until a save that waits for a busy folder has ended, saved or failed.
+  static void WaitForSave(const TForm1& form) {
+    while (form.NoteSavePending())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
 
   void Select(TForm1& form, QDate date) {
@@ -197,7 +226,8 @@ class DayPanelTest : public QObject {
   }
 
   void aMergeThatDropsDaysNamesThem() {
-    fx->folder.Write("Aq1999.dat", FormFixture::CrLf({"[1208]", "\tstored", "[1608]", "\tsixteen"}));
+    fx->folder.Write("Aq1999.dat",
+                     FormFixture::CrLf({"[1208]", "\tstored", "[1608]", "\tsixteen"}));
     TForm1& form = Start(QDate(1999, 8, 10));
     ModalWatcher watcher;
     fx->folder.Write("Aq1999.dat", FormFixture::CrLf({"[1608]", "\tsixteen"}));
@@ -218,7 +248,8 @@ class DayPanelTest : public QObject {
     watcher.Then([&](QWidget* modal) {
       auto* dialog = qobject_cast<TRecoverDlg*>(modal);
       QVERIFY(dialog != nullptr);
-      for (int i = 0; i < dialog->NotesList->count(); ++i) listed << dialog->NotesList->item(i)->text();
+      for (int i = 0; i < dialog->NotesList->count(); ++i)
+        listed << dialog->NotesList->item(i)->text();
       textShown = dialog->NoteText->toPlainText();
       QCOMPARE(dialog->NotesList->accessibleName(), QStringLiteral("Notes that can be put back"));
       QCOMPARE(dialog->NoteText->accessibleName(), QStringLiteral("Text of the chosen note"));
@@ -242,8 +273,9 @@ class DayPanelTest : public QObject {
              qPrintable(listed[0]));
     QCOMPARE(textShown, QStringLiteral("stored"));
     QVERIFY2(listed[1].contains(QStringLiteral("(none")), qPrintable(listed[1]));
-    QCOMPARE(fx->folder.Read("Aq1999.dat"),
-             FormFixture::CrLf({"[1208]", "\tstored", "[1308]", "\ttyped here", "[1608]", "\tsixteen"}));
+    QCOMPARE(
+        fx->folder.Read("Aq1999.dat"),
+        FormFixture::CrLf({"[1208]", "\tstored", "[1308]", "\ttyped here", "[1608]", "\tsixteen"}));
     QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("stored"));
   }
 
@@ -262,11 +294,13 @@ class DayPanelTest : public QObject {
     form.SyncNotesReceived({});
     QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("typed here"));  // the edit stays
     form.SpeedButton1->click();
-    QCOMPARE(fx->folder.Read("Aq1999.dat"),
-             FormFixture::CrLf({"[1308]", "\ttyped here", (std::string("\t") + NoteConflictMarker).c_str(),
-                                "\tfrom the phone"}));
+    QCOMPARE(
+        fx->folder.Read("Aq1999.dat"),
+        FormFixture::CrLf({"[1308]", "\ttyped here",
+                           (std::string("\t") + NoteConflictMarker).c_str(), "\tfrom the phone"}));
     QCOMPARE(watcher.Seen.size(), size_t{1});
-    QVERIFY2(watcher.Seen[0].Text.contains(QStringLiteral("both texts")), qPrintable(watcher.Seen[0].Text));
+    QVERIFY2(watcher.Seen[0].Text.contains(QStringLiteral("both texts")),
+             qPrintable(watcher.Seen[0].Text));
 
     // Ctrl+Q with a note being typed asks first; Cancel keeps the window and the typing.
     form.Memo2->setPlainText(QStringLiteral("still typing"));
@@ -277,45 +311,55 @@ class DayPanelTest : public QObject {
     });
     form.quit->trigger();
     QCOMPARE(watcher.Seen.size(), size_t{2});
-    QVERIFY2(watcher.Seen[1].Text.contains(QStringLiteral("Save the note")), qPrintable(watcher.Seen[1].Text));
+    QVERIFY2(watcher.Seen[1].Text.contains(QStringLiteral("Save the note")),
+             qPrintable(watcher.Seen[1].Text));
     QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("still typing"));
   }
 
-  // Another holder keeps the folder's lock: the save waits in short tries while the window
-  // goes on handling its events, and writes once the lock is free.
-  void aBusyFolderKeepsTheWindowAliveAndTheSaveWaitsForIt() {
+  // Another holder keeps the folder's lock (another copy saving): the save waits on a
+  // timer while the window goes on, so a click meanwhile is handled before the lock is
+  // free, and the note is written, told and sounded once it is.
+  void aBusyFolderKeepsTheWindowAnsweringAndTheSaveWaitsForIt() {
     TForm1& form = Start(QDate(1999, 8, 10));
     ModalWatcher watcher;
     Select(form, QDate(1999, 8, 13));
     form.Memo2->setPlainText(QStringLiteral("waited"));
-    // Another open of the folder is another holder, even in this process.
-    const int holder = ::open(fx->folder.Dir().c_str(), O_RDONLY | O_DIRECTORY);
-    QCOMPARE(::flock(holder, LOCK_EX), 0);
-    bool writtenBeforeRelease = true;
-    QTimer::singleShot(0, [&] {
-      writtenBeforeRelease = std::filesystem::exists(fx->folder.File("Aq1999.dat"));
-      ::close(holder);
-    });
+    FolderLockHolder holder(fx->folder.Dir());
     form.SpeedButton1->click();
-    QVERIFY2(!writtenBeforeRelease, "saved without the lock, or froze until done");
+    QVERIFY2(form.NoteSavePending(), "the save neither waited nor gave way to the window");
+    QCOMPARE(TextColor(form.Memo2), QColor(0, 0, 255));  // not on disk yet
+    QCOMPARE(SavedSounds(), 0);
+    // The 20th, clicked while the other copy still holds the lock.
+    QTest::mouseClick(form.PaintBox1, Qt::LeftButton, Qt::NoModifier, form.DayCell(20).center());
+    QCOMPARE(Selection.SelDay, 20);
+    QVERIFY(form.NoteSavePending());
+    QVERIFY(!std::filesystem::exists(fx->folder.File("Aq1999.dat")));
+    holder.Release();
+    WaitForSave(form);
     QCOMPARE(fx->folder.Read("Aq1999.dat"), FormFixture::CrLf({"[1308]", "\twaited"}));
+    QCOMPARE(SavedSounds(), 1);
     QVERIFY(watcher.Seen.empty());
+    Select(form, QDate(1999, 8, 13));
+    QCOMPARE(TextColor(form.Memo2), QColor(Qt::black));
   }
 
+  // A lock kept past the wait fails the save with a message; the note stays in memory,
+  // and the next save, a change of year or the end writes it.
   void aFolderKeptBusyFailsTheSaveAndKeepsTheNote() {
     TForm1& form = Start(QDate(1999, 8, 10));
     ModalWatcher watcher;
     Select(form, QDate(1999, 8, 13));
     form.Memo2->setPlainText(QStringLiteral("kept"));
-    const int holder = ::open(fx->folder.Dir().c_str(), O_RDONLY | O_DIRECTORY);
-    QCOMPARE(::flock(holder, LOCK_EX), 0);
+    FolderLockHolder holder(fx->folder.Dir());
     form.SpeedButton1->click();
+    WaitForSave(form);
     QCOMPARE(watcher.Seen.size(), size_t{1});
     for (const char* part : {"Aq1999.dat", "keeps it locked", "kept in memory"})
       QVERIFY2(watcher.Seen[0].Text.contains(part), qPrintable(watcher.Seen[0].Text));
     QVERIFY(!std::filesystem::exists(fx->folder.File("Aq1999.dat")));
     QCOMPARE(DayNotes[DayIndexOf(13, 8)].Text, "kept");
-    ::close(holder);
+    QCOMPARE(SavedSounds(), 0);
+    holder.Release();
     // The end tries again.
     fx->form.reset();
     QCOMPARE(fx->folder.Read("Aq1999.dat"), FormFixture::CrLf({"[1308]", "\tkept"}));
