@@ -668,6 +668,11 @@ bool TForm1::PutBackNote(int slot, const std::string& text) {
     ShowError(QStringLiteral("A note is being typed: save it or discard it first."));
     return false;
   }
+  // The window would still show the year it is leaving: the text would go to a day of it.
+  if (dateChangeWaiting_) {
+    ShowError(QStringLiteral("Almaquin is waiting to change the year: try again in a moment."));
+    return false;
+  }
   ChangeDate(day, month, Selection.SelYear);
   // The day's note stays; the text comes back below it.
   const std::string& current = DayNotes[Selection.SelIndex].Text;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "date_steps.h"
 #include "form_support.h"
 #include "pictures.h"
 
@@ -282,6 +283,9 @@ class TForm1 : public QMainWindow {
     std::chrono::steady_clock::time_point Deadline;
   };
   std::optional<PendingNoteSave> pendingSave_;
+  // A change of year waiting for the notes folder, and the date it goes to.
+  bool dateChangeWaiting_ = false;
+  CalendarDate wantedDate_;
   QTimer* saveRetryTimer_ = nullptr;
 };
 

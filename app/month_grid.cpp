@@ -228,15 +228,30 @@ void TForm1::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, i
 }
 
 void TForm1::ChangeDate(int day, int month, int year) {
+  // Asked for while a change of year waits for the notes folder: the waiting change goes
+  // to this date instead, the user's latest word.
+  if (dateChangeWaiting_) {
+    wantedDate_ = {day, month, year};
+    return;
+  }
+  wantedDate_ = {day, month, year};
+  dateChangeWaiting_ = true;
+  struct WaitEnds {
+    bool& waiting;
+    ~WaitEnds() { waiting = false; }
+  } waitEnds{dateChangeWaiting_};
   std::optional<QString> error;
   const int yearBefore = Selection.SelYear;
   try {
-    // Only a change of year saves; it fails as a whole, so trying again is safe.
-    SaveRetryingWhileBusy([&] { SelectDate(day, month, year); });
+    // Only a change of year saves; it fails as a whole, so trying again is safe, and the
+    // user may go on between the tries.
+    SaveRetryingWhileBusy(
+        [this] { SelectDate(wantedDate_.Day, wantedDate_.Month, wantedDate_.Year); },
+        BetweenTries::UserInputToo);
   } catch (const FileError& fault) {
     // The engine is consistent either way: the old date kept or the new one without notes.
     error = TextOfBytes(fault.what());
-    if (year != yearBefore && Selection.SelYear == yearBefore)
+    if (wantedDate_.Year != yearBefore && Selection.SelYear == yearBefore)
       *error += QStringLiteral("\n\nAlmaquin stays in %1 until its notes can be written.")
                     .arg(yearBefore);
   }

@@ -13,7 +13,8 @@ bool SaveRetryUnderWay() {
   return RetriesUnderWay > 0;
 }
 
-void SaveRetryingWhileBusy(const std::function<void()>& save, std::chrono::milliseconds patience) {
+void SaveRetryingWhileBusy(const std::function<void()>& save, BetweenTries between,
+                           std::chrono::milliseconds patience) {
   ++RetriesUnderWay;
   struct Done {
     ~Done() { --RetriesUnderWay; }
@@ -27,6 +28,8 @@ void SaveRetryingWhileBusy(const std::function<void()>& save, std::chrono::milli
       if (std::chrono::steady_clock::now() >= deadline) throw;
     }
     // Each try itself waits a moment for the lock (FolderLockPatience).
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(between == BetweenTries::UserInputToo
+                                        ? QEventLoop::AllEvents
+                                        : QEventLoop::ExcludeUserInputEvents);
   }
 }

@@ -343,6 +343,29 @@ class DayPanelTest : public QObject {
     QCOMPARE(TextColor(form.Memo2), QColor(Qt::black));
   }
 
+  // A change of year writes the year it leaves, so it waits for the lock too; what the
+  // user asks for meanwhile is the date it goes to, and a year left unsaved is never left.
+  void aChangeOfYearWaitingForTheFolderGoesWhereTheUserLastAsked() {
+    TForm1& form = Start(QDate(1999, 8, 10));
+    ModalWatcher watcher;
+    Select(form, QDate(1999, 8, 13));
+    form.Memo2->setPlainText(QStringLiteral("before the wait"));
+    form.SpeedButton1->click();
+    QVERIFY(!form.NoteSavePending());
+    FolderLockHolder holder(fx->folder.Dir());
+    int yearDuringTheWait = 0;
+    QTimer::singleShot(0, [&] {
+      yearDuringTheWait = Selection.SelYear;
+      QTest::mouseClick(form.PaintBox1, Qt::LeftButton, Qt::NoModifier, form.DayCell(20).center());
+      holder.Release();
+    });
+    form.PaintBox1KeyDown(Qt::Key_PageDown, Qt::ControlModifier);  // a year on
+    QCOMPARE(yearDuringTheWait, 1999);
+    QCOMPARE(QDate(Selection.SelYear, Selection.SelMonth, Selection.SelDay), QDate(1999, 8, 20));
+    QVERIFY(watcher.Seen.empty());
+    QCOMPARE(fx->folder.Read("Aq1999.dat"), FormFixture::CrLf({"[1308]", "\tbefore the wait"}));
+  }
+
   // A lock kept past the wait fails the save with a message; the note stays in memory,
   // and the next save, a change of year or the end writes it.
   void aFolderKeptBusyFailsTheSaveAndKeepsTheNote() {
