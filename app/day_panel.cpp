@@ -187,8 +187,8 @@ TForm1::NoteSaveOutcome TForm1::StoreNote() {
     outcome = NoteSaveOutcome::Failed;
     ShowError(TextOfBytes(error.what()) + NoteKeptInMemory);
   }
-  // This save wrote the days that waited too.
-  if (outcome == NoteSaveOutcome::Saved && pendingSave_) EndPendingSave(std::nullopt);
+  // This save wrote the days that waited too; its own sound and word say so for them.
+  if (outcome == NoteSaveOutcome::Saved && pendingSave_) EndPendingSave(std::nullopt, false);
   TellMergedNotes();
   if (changedMeanwhile && !EndingWithoutUser()) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Almaquin"),
@@ -249,7 +249,7 @@ void TForm1::RetryPendingSave() {
   }
 }
 
-void TForm1::EndPendingSave(const std::optional<QString>& error) {
+void TForm1::EndPendingSave(const std::optional<QString>& error, bool tell) {
   // Taken before anything is shown: a message box runs the timer again.
   const PendingNoteSave ended = *pendingSave_;
   pendingSave_.reset();
@@ -260,6 +260,7 @@ void TForm1::EndPendingSave(const std::optional<QString>& error) {
   }
   if (Sync != nullptr)
     for (const auto& [month, day] : ended.Days) Sync->NoteSaved(ended.Year, month, day);
+  if (!tell) return;
   PlaySound(Settings.NotesSnd);
   // The merge with the file may have brought other days; the note being typed stays.
   if (NoteClean) {

@@ -257,10 +257,10 @@ class TForm1 : public QMainWindow {
   void KeepNoteBeingTyped();
   void FollowScreenRatio();
   // The wait of a save that met a busy folder: queued, tried again, and ended (saved, or
-  // failed with the error's text).
+  // failed with the error's text), told to the user unless a save of theirs tells it.
   void QueueNoteSave();
   void RetryPendingSave();
-  void EndPendingSave(const std::optional<QString>& error);
+  void EndPendingSave(const std::optional<QString>& error, bool tell = true);
 
   FormEnvironment env_;
   QPixmap monthBitmap_;
