@@ -47,6 +47,8 @@ class Writer {
  public:
   Writer(const std::vector<std::string>& args, std::string notesFile)
       : notesFile_(std::move(notesFile)) {
+    // A writer that died is seen at the end of its reports, not by a signal to the test.
+    ::signal(SIGPIPE, SIG_IGN);
     int commands[2], reports[2];
     if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(reports, O_CLOEXEC) != 0) return;
     // Out of the way of 3 and 4, which the helper reads them as.
@@ -117,7 +119,7 @@ class Writer {
     if (commands_ >= 0) ::close(commands_);
     commands_ = -1;
   }
-  // The longest time the writer's file stood in one state of a round.
+  // The longest time the writer's file stood in one state of a round, half written.
   long LongestStillMs() const { return longestStillMs_; }
 
  private:
@@ -140,7 +142,7 @@ class Writer {
       pending_.erase(0, nl + 1);
       // The writer is between rounds, its file whole: it stands still from now on.
       if (line.starts_with("done ") || line.starts_with("written ")) AgeFile(notesFile_);
-      if (line.starts_with("done "))
+      if (line.starts_with("done ") || line.starts_with("written "))
         longestStillMs_ = std::max(longestStillMs_, std::stol(line.substr(line.rfind(' ') + 1)));
       lines_.push_back(line);
     }
@@ -284,6 +286,18 @@ class NotesRaceTest : public QObject {
     QCOMPARE(dialog.NotesList->count(), std::max<int>(1, static_cast<int>(found.Notes.size())));
   }
 
+  // A half-written file may be taken only once it stood still: when the writer left it so
+  // for that long, by its pause or held up on a loaded machine, the untouched notes need
+  // only be recoverable.
+  static bool UntouchedMustStay(const Writer& writer) {
+    if (writer.LongestStillMs() < StillMs) return true;
+    qInfo(
+        "The writer left its file half written for %ld ms: the untouched notes are checked "
+        "only to be recoverable.",
+        writer.LongestStillMs());
+    return false;
+  }
+
   // The window's last save, after the writer stopped, must write everything it holds.
   void FinalSave(TForm1& form) {
     SaveNote(form);
@@ -369,15 +383,7 @@ class NotesRaceTest : public QObject {
     QVERIFY(writer.WaitFor("piece " + r + " 1"));
     writer.Kill();
     FinalSave(form);
-    // The file may have stood still long enough to be taken only when the writer stood
-    // still that long, by its pause or held up by a loaded machine.
-    const bool stoodStill = writer.LongestStillMs() >= StillMs;
-    if (stoodStill && pauseMs < StillMs)
-      qWarning(
-          "The writer was held up for %ld ms: the untouched notes are checked only to be "
-          "recoverable.",
-          writer.LongestStillMs());
-    CheckNotes(form, !stoodStill);
+    CheckNotes(form, UntouchedMustStay(writer));
   }
 
   // Each round the writer reads the file; the window saves once or twice; then the writer
@@ -400,7 +406,7 @@ class NotesRaceTest : public QObject {
     }
     QVERIFY(writer.End());
     FinalSave(form);
-    CheckNotes(form, true);
+    CheckNotes(form, UntouchedMustStay(writer));
   }
 };
 

@@ -14,7 +14,7 @@
 //     "read": reads the file and keeps it, with a note of its own changed every other
 //     round, says "read <round>"; "write": writes that copy back in place (by turns opened
 //     with O_TRUNC, and written over then cut to length, as rsync --inplace does), says
-//     "written <round>".
+//     "written <round> <ms>": how long the file was half written.
 // The end of descriptor 3 ends it.
 #include <fcntl.h>
 #include <unistd.h>
@@ -166,7 +166,13 @@ std::size_t PieceEnd(const std::string& content, int kind, std::size_t near) {
     // that a pause shows a file cut mid-line, or one of whole lines that lacks days or
     // the last lines of a note.
     std::vector<std::size_t> ends;
-    if (pieces == 2) {
+    // After "hold" the window saves before the pieces come, and they land in the file it
+    // replaced: its first piece ends mid-line, so that a kept version which is that file
+    // under a second name shows it.
+    if (command == "hold") {
+      ends.push_back(PieceEnd(content, 0, content.size() / 2));
+      for (int n = 2; n < pieces; ++n) ends.push_back(PieceEnd(content, 3, 0));
+    } else if (pieces == 2) {
       ends.push_back(PieceEnd(content, static_cast<int>(round % 4), content.size() / 2));
     } else {
       for (int n = 1; n < pieces - 1; ++n)
@@ -213,12 +219,15 @@ std::size_t PieceEnd(const std::string& content, int kind, std::size_t near) {
     Report("read " + std::to_string(round));
     if (ReadCommand() != "write") std::_Exit(6);
     const bool truncating = round % 2 == 1;
+    const auto start = std::chrono::steady_clock::now();
     const int out = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (truncating ? O_TRUNC : 0));
     if (out < 0) std::_Exit(5);
     WriteAt(out, copy, 0);
     if (!truncating && ::ftruncate(out, static_cast<off_t>(copy.size())) != 0) std::_Exit(7);
+    const auto took = std::chrono::steady_clock::now() - start;
     ::close(out);
-    Report("written " + std::to_string(round));
+    Report("written " + std::to_string(round) + " " +
+           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   }
 }
 
