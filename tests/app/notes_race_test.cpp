@@ -159,10 +159,6 @@ class Writer {
   long longestStillMs_ = 0;
 };
 
-std::vector<std::string> LinesOf(const std::string& text) {
-  return SplitLines(text);
-}
-
 }  // namespace
 
 class NotesRaceTest : public QObject {
@@ -192,7 +188,7 @@ class NotesRaceTest : public QObject {
       char header[32];
       std::snprintf(header, sizeof header, "[%02d%02d]\r\n", day, month);
       content += header;
-      for (const std::string& line : LinesOf(text)) content += "\t" + line + "\r\n";
+      for (const std::string& line : SplitLines(text)) content += "\t" + line + "\r\n";
     }
     fx->folder.Write("Aq1999.dat", content);
     AgeFile(NotesFile());
@@ -202,7 +198,7 @@ class NotesRaceTest : public QObject {
   }
 
   static bool IsWholeNote(const std::string& text) {
-    for (const std::string& line : LinesOf(text))
+    for (const std::string& line : SplitLines(text))
       if (!RaceNotes::IsWholeLine(line) && line != NoteConflictMarker) return false;
     return true;
   }
@@ -212,7 +208,8 @@ class NotesRaceTest : public QObject {
   void SaveNote(TForm1& form) {
     const std::vector<int>& days = RaceNotes::WindowDays();
     const int n = static_cast<int>(typed.size()) + 1;
-    // The days in a scattered order: the notes land all over the file.
+    // A day of its own for each save (37 is prime to the 105 days), in a scattered order:
+    // the notes land all over the file.
     const int slot = days[static_cast<std::size_t>(n) * 37 % days.size()];
     std::string text = "typed here, save " + std::to_string(n) + ", line 1" + RaceNotes::LineEnd;
     if (n % 3 == 0)
