@@ -264,7 +264,7 @@ void LoadNextYearFirstWeek(int year) {
 
 namespace {
 
-// How long a file must have stood still before days missing from it count as removed: a
+// How long a file written in place must have stood still before anything in it counts: a
 // writer that writes in pieces and pauses between them (a slow network folder, an editor
 // held up by the disk) shows a shorter file in each pause.
 constexpr std::chrono::seconds SettleAge{2};
@@ -290,9 +290,11 @@ bool StoodStill(const std::string& path, const std::string& content) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || static_cast<std::size_t>(st.st_size) != content.size())
     return false;
-  // Another file in its place since this copy knew it: put there whole by a rename.
+  // Another file in its place since this copy knew it, or one where it knew none: put
+  // there whole by a rename. (One created in place meanwhile holds nothing this copy knew
+  // that it could take away.)
   const std::pair<dev_t, ino_t> inode{st.st_dev, st.st_ino};
-  if (Known.Inode.second != 0 && inode != Known.Inode) return true;
+  if (Known.Inode.second == 0 || inode != Known.Inode) return true;
   const auto now = std::chrono::steady_clock::now();
   if (Seen.Path != path || !SameFileState(Seen.Stat, st)) Seen = {path, st, now};
   const auto modified = std::chrono::system_clock::time_point(
@@ -413,9 +415,11 @@ bool SaveRound(const std::string& path, const std::string& real, bool known,
   if (known && disk != Known.Content) {
     merged = MergedWithChangedFile(disk, removed);
     // A file that ends in the middle of a line is still being written: its last line is no
-    // note. One that would remove notes counts only once it stood still for a while.
+    // note. One written in place counts only once it stood still for a while, whatever it
+    // would change: in a pause of its writer it is whole lines that lack the later days,
+    // or the later lines of the last note, which would pass for a note shortened.
     const bool cut = disk && !disk->empty() && disk->back() != '\n' && disk->back() != '\r';
-    if (cut || (!removed.empty() && !StoodStill(path, *disk)))
+    if (cut || !StoodStill(path, *disk))
       throw FileUnsettledError("Cannot save file \"" + path +
                                "\". Another program is still writing it" +
                                (cut ? " (it ends in the middle of a line)" : "") +

@@ -76,9 +76,9 @@ std::array<NoteStct, 367> ReadYearNotes(int year);
 // other's after NoteConflictMarker. That merge is what is written, and TakeMergedNotes
 // tells it. Every text the merge takes out goes to the notes journal first
 // (notes_journal.h); a journal that cannot be written fails the save. What the other
-// program wrote counts only once the file stands still, and days missing from it count
-// as removed only once it ends with a line end and stood still for a while: until then
-// the save throws FileUnsettledError. A missing file, a folder gone or another folder in
+// program wrote counts only once the file ends with a line end and, when it was written in
+// place rather than put there by a rename, stood still for a while: until then the save
+// throws FileUnsettledError. A missing file, a folder gone or another folder in
 // its place is a failure, never a deletion of notes.
 //
 // Nothing is written without the folder's lock: while another holder keeps it the save

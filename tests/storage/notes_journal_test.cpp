@@ -200,10 +200,13 @@ TEST_F(NotesJournal, AKeptVersionIsACopyOfItsOwn) {
   EXPECT_EQ(ReadFileBytes(versions[0], 1 << 20), "[0101]\r\n\tone\r\n");
 }
 
-// Days missing from another program's file count as removed only from a file that stood
-// still and ends with a line end; until then the save fails and changes nothing.
+// What another program wrote in place counts only once its file stood still and ends with
+// a line end (days missing from it would count as removed, later lines of a note as a
+// shortened note); until then the save fails and changes nothing. A file put in place by a
+// rename counts at once.
 TEST_F(NotesJournal, DaysAreTakenAsRemovedOnlyFromAFileThatStoodStillWhole) {
-  const std::string full = "[0101]\r\n\tone\r\n[0201]\r\n\ttwo\r\n[0301]\r\n\tthree\r\n";
+  const std::string full =
+      "[0101]\r\n\tone\r\n[0201]\r\n\ttwo\r\n[0301]\r\n\tthree\r\n\tand more\r\n";
   struct Row {
     const char* name;
     std::string content;
@@ -216,7 +219,11 @@ TEST_F(NotesJournal, DaysAreTakenAsRemovedOnlyFromAFileThatStoodStillWhole) {
       {"a short file that stood still", "[0101]\r\n\tone\r\n", true, true},
       {"a short file just renamed into place", "[0101]\r\n\tone\r\n", false, true, true},
       {"cut in the middle of a line", "[0101]\r\n\tone\r\n[0201]\r\n\ttw", true, false},
-      {"a day added, none removed, just written", full + "[0401]\r\n\tfour\r\n", false, true},
+      {"a day added, none removed, just written", full + "[0401]\r\n\tfour\r\n", false, false},
+      {"a day added, none removed, that stood still", full + "[0401]\r\n\tfour\r\n", true,
+       true},
+      {"the last note's later lines missing, just written",
+       "[0101]\r\n\tone\r\n[0201]\r\n\ttwo\r\n[0301]\r\n\tthree\r\n", false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

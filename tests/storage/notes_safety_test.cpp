@@ -71,16 +71,16 @@ class NotesSafety : public ::testing::Test {
 
 // Another program writes the year in place, truncating the file and writing it in 4 KB
 // pieces, while this copy saves a note of its own. The pieces come between the reads of
-// the save (SettleWait), so the test knows what the save meets.
+// the save (SettleWait), so the test knows what the save meets. Whether the other program
+// finished during the save's reads or not, its file has not stood still: the save fails.
 TEST_F(NotesSafety, AFileHalfWrittenInPlaceIsNeverTakenAsItsDaysRemoved) {
   struct Row {
     const char* name;
     int piecesLeft;  // after the first, one at each pause of the save's reads
-    bool saved;
   };
   const Row rows[] = {
-      {"the other program is still writing after every try: the save fails", 1000, false},
-      {"the other program finishes during the tries: merged whole", 2, true},
+      {"the other program is still writing after every try", 1000},
+      {"the other program finishes during the tries", 2},
   };
   const std::string before = FileOfDays(1, 300);
   const std::string edited =
@@ -125,22 +125,19 @@ TEST_F(NotesSafety, AFileHalfWrittenInPlaceIsNeverTakenAsItsDaysRemoved) {
     SettleWait = wait;
     ::close(fd);
 
-    if (row.saved) {
-      EXPECT_EQ(error, "");
-      EXPECT_EQ(folder_.Read("Aq2001.dat"), theirs + "[3112]\r\n\tthis copy's own\r\n");
-      for (int k = 1; k <= 300; ++k)
-        ASSERT_EQ(DayNotes[k].Text, "day " + std::to_string(k) + edited) << k;
-    } else {
-      EXPECT_TRUE(Contains(error, path)) << error;
-      EXPECT_TRUE(Contains(error, "still writing")) << error;
-      EXPECT_EQ(folder_.Read("Aq2001.dat").size(), written) << "untouched by the save";
-      for (int k = 1; k <= 300; ++k) ASSERT_EQ(DayNotes[k].Text, "day " + std::to_string(k)) << k;
-      EXPECT_EQ(DayNotes[366].Text, "this copy's own");
-      // Once the other program is done, the next save merges with all it wrote.
-      folder_.Write("Aq2001.dat", theirs);
-      SaveYearNotes(2001);
-      EXPECT_EQ(folder_.Read("Aq2001.dat"), theirs + "[3112]\r\n\tthis copy's own\r\n");
-    }
+    EXPECT_TRUE(Contains(error, path)) << error;
+    EXPECT_TRUE(Contains(error, "still writing")) << error;
+    EXPECT_EQ(folder_.Read("Aq2001.dat").size(), written) << "untouched by the save";
+    for (int k = 1; k <= 300; ++k) ASSERT_EQ(DayNotes[k].Text, "day " + std::to_string(k)) << k;
+    EXPECT_EQ(DayNotes[366].Text, "this copy's own");
+    // Once the other program is done and its file stood still, the next save merges with
+    // all it wrote.
+    folder_.Write("Aq2001.dat", theirs);
+    ASSERT_TRUE(AgeFile(path));
+    SaveYearNotes(2001);
+    EXPECT_EQ(folder_.Read("Aq2001.dat"), theirs + "[3112]\r\n\tthis copy's own\r\n");
+    for (int k = 1; k <= 300; ++k)
+      ASSERT_EQ(DayNotes[k].Text, "day " + std::to_string(k) + edited) << k;
     EXPECT_EQ(TakeMergedNotes().RemovedDays, std::vector<int>{});
   }
 }
@@ -249,6 +246,7 @@ TEST_F(NotesSafety, NoWriteWithoutTheFolderLock) {
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(AgeFile(NotesFileName(2001)));  // written in place: taken once it stood still
   SaveYearNotes(2001);
   EXPECT_EQ(folder_.Read("Aq2001.dat"),
             "[0101]\r\n\tNew Year\r\n[0201]\r\n\ttwo\r\n[0301]\r\n\tthree, said the other\r\n");

@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 
+#include "aged_file.h"
 #include "engine.h"
 #include "file_io.h"
 #include "temp_folder.h"
@@ -154,6 +155,8 @@ TEST(TornWriter, SavesAgainstAnEditorWritingInPlaceLoseNoNote) {
   ::waitpid(writer, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
   ::close(report[0]);
+  // Its last file, written in place, is taken once it stood still.
+  ASSERT_TRUE(AgeFile(NotesFileName(2001)));
   SaveYearNotes(2001);
 
   // The other program's notes that reached the file: the last of each day.
