@@ -220,6 +220,9 @@ class NotesRaceTest : public QObject {
     form.Memo2->setPlainText(
         QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     form.SpeedButton1Click();
+    // A save that meets the writer's file half written waits for it while the window goes
+    // on; it ends written or failed, the note kept in memory either way.
+    while (form.NoteSavePending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     typed.push_back({slot, text});
     for (int k = 1; k <= 366 && firstCutLine.empty(); ++k)
       if (!IsWholeNote(DayNotes[k].Text)) firstCutLine = DayNotes[k].Text;
