@@ -13,8 +13,11 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -303,6 +306,39 @@ bool StoodStill(const std::string& path, const std::string& content) {
   return std::chrono::system_clock::now() - modified >= SettleAge || now - Seen.Since >= SettleAge;
 }
 
+// The notes files as this process last wrote them, or took them whole, by path (the sync
+// runs on a thread of its own). A file still so, or put in their place by a rename since,
+// holds nothing half written; one written in place since counts once it stood still.
+std::mutex MarksMutex;
+std::map<std::string, struct stat> Marks;
+
+void MarkFile(const std::string& path) {
+  struct stat st {};
+  const std::lock_guard<std::mutex> hold(MarksMutex);
+  if (::stat(path.c_str(), &st) == 0)
+    Marks[path] = st;
+  else
+    Marks.erase(path);
+}
+
+// True when the file, as `st` gives it, may be taken at once: it is as this process left
+// it, another file took its place whole, or this process never knew it.
+bool TakenAtOnce(const std::string& path, const struct stat& st) {
+  const std::lock_guard<std::mutex> hold(MarksMutex);
+  const auto mark = Marks.find(path);
+  if (mark == Marks.end()) return true;
+  const struct stat& known = mark->second;
+  return known.st_dev != st.st_dev || known.st_ino != st.st_ino || SameFileState(known, st);
+}
+
+std::chrono::system_clock::duration AgeOf(const struct stat& st) {
+  return std::chrono::system_clock::now() -
+         std::chrono::system_clock::time_point(
+             std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                 std::chrono::seconds(st.st_mtim.tv_sec) +
+                 std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+}
+
 const std::string NothingWritten =
     " Nothing was written; the notes stay in memory and are saved again at the next save.";
 
@@ -384,6 +420,7 @@ void ReplaceNotesFile(const std::string& path, const std::string& real,
   } else {
     WriteFileReplacing(path, content, std::nullopt, Links::Follow, unchanged);
   }
+  MarkFile(path);
 }
 
 // One read, merge and replace under the folder's lock. Returns true when this copy changed
@@ -613,16 +650,14 @@ std::array<NoteStct, 367> NotesOfFileContent(const std::string& content) {
   return notes;
 }
 
-void UpdateYearNotesFile(int year,
-                         const std::function<bool(std::array<NoteStct, 367>& notes)>& change,
-                         const std::function<std::string(const std::string& now)>& why) {
-  const std::string path = NotesFileName(year);
-  const std::string real = FollowLinks(path);
-  const FolderLock lock(FolderOf(real));
-  lock.Require(path);
-  // A file being written in place reads half-written, and the days of the other half
-  // would be dropped by the replace.
-  const std::optional<std::string> disk = ReadSettledFileIfExists(path, MaxNotesFileBytes);
+namespace {
+
+// The change of UpdateYearNotesFile on a file read whole, under the folder's lock.
+void UpdateSettledNotesFile(const std::string& path, const std::string& real,
+                            const std::optional<std::string>& disk,
+                            const std::function<bool(std::array<NoteStct, 367>& notes)>& change,
+                            const std::function<std::string(const std::string& now)>& why) {
+  if (disk) MarkFile(path);
   std::array<NoteStct, 367> notes;
   if (disk)
     for (NoteBlock& block : ParseNotes(*disk, AnyDayOfTheYear, 0))
@@ -634,10 +669,54 @@ void UpdateYearNotesFile(int year,
   std::vector<JournalEntry> leaving;
   for (int k = 1; k <= 366; ++k) {
     if (before[k].Text.empty() || before[k].Text == notes[k].Text) continue;
-    leaving.push_back({k, {},
-                       why ? why(notes[k].Text)
-                           : notes[k].Text.empty() ? "removed by the sync" : "replaced by the sync",
+    leaving.push_back({k,
+                       {},
+                       why                     ? why(notes[k].Text)
+                       : notes[k].Text.empty() ? "removed by the sync"
+                                               : "replaced by the sync",
                        before[k].Text});
   }
   ReplaceNotesFile(path, real, disk, content, std::move(leaving));
+}
+
+}  // namespace
+
+std::function<void(std::chrono::milliseconds)> UnsettledNotesWait =
+    [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+
+void UpdateYearNotesFile(int year,
+                         const std::function<bool(std::array<NoteStct, 367>& notes)>& change,
+                         const std::function<std::string(const std::string& now)>& why) {
+  const std::string path = NotesFileName(year);
+  const std::string real = FollowLinks(path);
+  // A file being written in place reads half-written, and the days of the other half
+  // would be dropped by the replace: it is taken only once it ends with a whole line and,
+  // when written in place since this process knew it, stood still. Not being the window,
+  // the sync can wait for that, without the folder's lock.
+  constexpr int SettleTries = 20;
+  for (int attempt = 1;; ++attempt) {
+    std::chrono::milliseconds pause{0};
+    {
+      const FolderLock lock(FolderOf(real));
+      lock.Require(path);
+      const std::optional<std::string> disk = ReadSettledFileIfExists(path, MaxNotesFileBytes);
+      struct stat st {};
+      const bool cut = disk && !disk->empty() && disk->back() != '\n' && disk->back() != '\r';
+      const bool present = disk && ::stat(path.c_str(), &st) == 0 &&
+                           static_cast<std::size_t>(st.st_size) == disk->size();
+      if (disk && (cut || !present || (!TakenAtOnce(path, st) && AgeOf(st) < SettleAge))) {
+        if (attempt >= SettleTries)
+          throw FileUnsettledError(
+              "Cannot save file \"" + path + "\". Another program is still writing it" +
+              (cut ? " (it ends in the middle of a line)" : "") + "; it is left as it is.");
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            SettleAge - (present ? AgeOf(st) : std::chrono::system_clock::duration{}));
+        pause = std::clamp(left, std::chrono::milliseconds(50), std::chrono::milliseconds(500));
+      } else {
+        UpdateSettledNotesFile(path, real, disk, change, why);
+        return;
+      }
+    }
+    UnsettledNotesWait(pause);
+  }
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -137,10 +138,18 @@ std::array<NoteStct, 367> NotesOfFileContent(const std::string& content);
 // to the notes journal first (notes_journal.h), with the reason `why` gives for the day's
 // new text (by default the sync's). The replaced version is kept, a read-only file is
 // neither replaced nor deleted, and the file is replaced only when nobody wrote it
-// meanwhile. Throws FileError (FileBusyError, FileChangedError), the file left as it was.
-void UpdateYearNotesFile(
-    int year, const std::function<bool(std::array<NoteStct, 367>& notes)>& change,
-    const std::function<std::string(const std::string& now)>& why = nullptr);
+// meanwhile. A file that ends in the middle of a line, or that was written in place since
+// this process last wrote or took it and has not stood still for two seconds, is waited
+// for (a few seconds, in pauses of UnsettledNotesWait) and then fails with
+// FileUnsettledError. Throws FileError (FileBusyError, FileChangedError), the file left
+// as it was.
+void UpdateYearNotesFile(int year,
+                         const std::function<bool(std::array<NoteStct, 367>& notes)>& change,
+                         const std::function<std::string(const std::string& now)>& why = nullptr);
+
+// The pause of UpdateYearNotesFile while the file still changes (a sleep). Tests put a
+// step of the writer here instead, or make the file older.
+extern std::function<void(std::chrono::milliseconds pause)> UnsettledNotesWait;
 
 // The line between the two texts of a day changed on both sides at once: the text kept
 // here above it, the other's below.

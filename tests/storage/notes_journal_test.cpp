@@ -36,6 +36,7 @@ class NotesJournal : public ::testing::Test {
   }
   void TearDown() override {
     JournalClock = [] { return std::chrono::system_clock::now(); };
+    UnsettledNotesWait = [](std::chrono::milliseconds) {};
     ResetEngine();
   }
 
@@ -220,8 +221,7 @@ TEST_F(NotesJournal, DaysAreTakenAsRemovedOnlyFromAFileThatStoodStillWhole) {
       {"a short file just renamed into place", "[0101]\r\n\tone\r\n", false, true, true},
       {"cut in the middle of a line", "[0101]\r\n\tone\r\n[0201]\r\n\ttw", true, false},
       {"a day added, none removed, just written", full + "[0401]\r\n\tfour\r\n", false, false},
-      {"a day added, none removed, that stood still", full + "[0401]\r\n\tfour\r\n", true,
-       true},
+      {"a day added, none removed, that stood still", full + "[0401]\r\n\tfour\r\n", true, true},
       {"the last note's later lines missing, just written",
        "[0101]\r\n\tone\r\n[0201]\r\n\ttwo\r\n[0301]\r\n\tthree\r\n", false, false},
   };
@@ -252,6 +252,64 @@ TEST_F(NotesJournal, DaysAreTakenAsRemovedOnlyFromAFileThatStoodStillWhole) {
       EXPECT_EQ(DayNotes[10].Text, "ten");
     }
   }
+}
+
+// The sync takes a notes file that another program writes in place only once it is whole
+// lines and stood still; until then it waits without taking a half file, whose missing
+// days its replace would drop without a journal line. A file put in place by a rename
+// counts at once.
+TEST_F(NotesJournal, TheSyncTakesAFileWrittenInPlaceOnlyWholeAndStill) {
+  const std::string path = NotesFileName(2001);
+  const std::string whole =
+      "[0101]\r\n\tone\r\n[0201]\r\n\ttwo\r\n[0301]\r\n\tthree\r\n\tand more\r\n";
+  const auto addTen = [](std::array<NoteStct, 367>& notes) {
+    notes[10] = {1, "ten, from the server"};
+    return true;
+  };
+  UpdateYearNotesFile(2001, [&](std::array<NoteStct, 367>& notes) {
+    notes = NotesOfFileContent(whole);
+    return true;
+  });
+  // The other program has written all but the last line, in place.
+  const auto writeInPlace = [&](const std::string& content) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, content.data(), content.size(), 0),
+              static_cast<ssize_t>(content.size()));
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(content.size())), 0);
+    ::close(fd);
+  };
+  writeInPlace(whole.substr(0, whole.size() - std::string("\tand more\r\n").size()));
+  int waits = 0;
+  UnsettledNotesWait = [&](std::chrono::milliseconds) {
+    // The writer's last piece comes in the first pause; after the second, the file is old.
+    if (++waits == 1)
+      writeInPlace(whole);
+    else
+      AgeFile(path);
+  };
+  UpdateYearNotesFile(2001, addTen);
+  EXPECT_EQ(waits, 2);
+  EXPECT_EQ(folder_.Read("Aq2001.dat"), whole + "[1001]\r\n\tten, from the server\r\n");
+
+  // Cut mid-line for good: the sync gives up and leaves it as it is.
+  const std::string cut = "[0101]\r\n\tone\r\n[02";
+  writeInPlace(cut);
+  AgeFile(path);
+  waits = 0;
+  UnsettledNotesWait = [&](std::chrono::milliseconds) { ++waits; };
+  EXPECT_THROW(UpdateYearNotesFile(2001, addTen), FileUnsettledError);
+  EXPECT_GT(waits, 0);
+  EXPECT_EQ(folder_.Read("Aq2001.dat"), cut);
+
+  // Renamed into place whole, however young: taken at once.
+  const std::string renamed = "[0501]\r\n\tfive\r\n";
+  folder_.Write("Aq2001.dat.tmp", renamed);
+  fs::rename(folder_.File("Aq2001.dat.tmp"), path);
+  waits = 0;
+  UpdateYearNotesFile(2001, addTen);
+  EXPECT_EQ(waits, 0);
+  EXPECT_EQ(folder_.Read("Aq2001.dat"), renamed + "[1001]\r\n\tten, from the server\r\n");
 }
 
 TEST_F(NotesJournal, RecoverListsNewestFirstWhatIsNoLongerInTheNotes) {
