@@ -6,11 +6,16 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QListView>
+#include <QPersistentModelIndex>
 #include <QPointer>
+#include <QTabBar>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QToolButton>
 #include <QWidget>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -154,6 +159,296 @@ class BrowserAccessible : public QAccessibleWidget, public QAccessibleTextInterf
   QTextBrowser* Browser() const { return static_cast<QTextBrowser*>(widget()); }
 };
 
+// The parts of a control that are objects of their own on the bus (a list's rows, a tab
+// bar's tabs) but no widgets: each is made once and kept until it is gone from its control,
+// as the bus knows an object by the interface's lifetime.
+template <typename Part, typename KeyType>
+class Parts {
+ public:
+  ~Parts() {
+    for (QAccessible::Id id : ids_) QAccessible::deleteAccessibleInterface(id);
+  }
+  template <typename Make>
+  Part* Of(const KeyType& key, Make make) {
+    // Parts whose rows or tabs went away are dropped on the way.
+    Part* found = nullptr;
+    for (auto id = ids_.begin(); id != ids_.end();) {
+      auto* part = static_cast<Part*>(QAccessible::accessibleInterface(*id));
+      if (part == nullptr || !part->isValid()) {
+        if (part != nullptr) QAccessible::deleteAccessibleInterface(*id);
+        id = ids_.erase(id);
+        continue;
+      }
+      if (part->Key() == key) found = part;
+      ++id;
+    }
+    if (found != nullptr) return found;
+    Part* part = make();
+    ids_.push_back(QAccessible::registerAccessibleInterface(part));
+    return part;
+  }
+
+ private:
+  std::vector<QAccessible::Id> ids_;
+};
+
+// A row of a list. The toolkit's own row says it has the focus whenever it is the list's
+// current one, with the focus anywhere else in the window and with the list hidden (a
+// closed drop-down list, a page not shown); a reader then takes it for the place of the
+// focus. This one has the focus only with its list.
+class RowAccessible : public QAccessibleInterface {
+ public:
+  RowAccessible(QListView* list, const QModelIndex& index) : list_(list), index_(index) {}
+
+  QModelIndex Key() const { return index_; }
+  bool isValid() const override {
+    return !list_.isNull() && index_.isValid() && index_.parent() == list_->rootIndex();
+  }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return parent() ? parent()->window() : nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override {
+    return list_.isNull() ? nullptr : QAccessible::queryAccessibleInterface(list_.data());
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text t) const override {
+    if (!isValid()) return QString();
+    if (t == QAccessible::Name) {
+      const QString spoken = index_.data(Qt::AccessibleTextRole).toString();
+      return spoken.isEmpty() ? index_.data(Qt::DisplayRole).toString() : spoken;
+    }
+    if (t == QAccessible::Description) return index_.data(Qt::AccessibleDescriptionRole).toString();
+    return QString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return QRect();
+    const QRect at = list_->visualRect(index_);
+    return QRect(list_->viewport()->mapToGlobal(at.topLeft()), at.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::ListItem; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid()) {
+      state.invalid = true;
+      return state;
+    }
+    const bool shown =
+        list_->isVisible() && list_->viewport()->rect().intersects(list_->visualRect(index_));
+    state.invisible = !shown;
+    state.offscreen = !shown;
+    const Qt::ItemFlags flags = index_.flags();
+    state.disabled = !(flags & Qt::ItemIsEnabled) || !list_->isEnabled();
+    state.readOnly = !(flags & Qt::ItemIsEditable);
+    if (flags & Qt::ItemIsSelectable) {
+      state.selectable = true;
+      state.focusable = true;
+      state.multiSelectable = list_->selectionMode() == QAbstractItemView::MultiSelection ||
+                              list_->selectionMode() == QAbstractItemView::ExtendedSelection;
+      state.extSelectable = list_->selectionMode() == QAbstractItemView::ExtendedSelection;
+    }
+    const QItemSelectionModel* selection = list_->selectionModel();
+    const bool current = selection != nullptr && selection->currentIndex() == index_;
+    state.selected = selection != nullptr && selection->isSelected(index_);
+    state.focused = current && shown && list_->hasFocus();
+    if (flags & Qt::ItemIsUserCheckable) {
+      state.checkable = true;
+      state.checked = index_.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    }
+    return state;
+  }
+
+ private:
+  QPointer<QListView> list_;
+  QPersistentModelIndex index_;
+};
+
+// A list (also the rows of a drop-down list) as a list of such rows. When the list takes
+// the focus, its current row takes the reader's focus too, as it does when the row
+// changes: a reader that comes to a list by Tab or by a window's return hears the row,
+// where it would otherwise hear only the list's name.
+class ListAccessible : public QAccessibleWidget {
+ public:
+  explicit ListAccessible(QListView* list) : QAccessibleWidget(list, QAccessible::List) {
+    list->installEventFilter(&focusIn_);
+  }
+
+  QAccessibleInterface* child(int index) const override {
+    const QModelIndex at = Index(index);
+    if (!at.isValid()) return nullptr;
+    return rows_.Of(QModelIndex(at), [&] { return new RowAccessible(List(), at); });
+  }
+  int childCount() const override {
+    const QAbstractItemModel* model = List()->model();
+    return model == nullptr ? 0 : model->rowCount(List()->rootIndex());
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (child == nullptr || child->role() != QAccessible::ListItem || child->parent() != this)
+      return -1;
+    return static_cast<const RowAccessible*>(child)->Key().row();
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QModelIndex at = List()->indexAt(List()->viewport()->mapFromGlobal(QPoint(x, y)));
+    return at.isValid() ? child(at.row()) : nullptr;
+  }
+  QAccessibleInterface* focusChild() const override {
+    const QModelIndex current = List()->currentIndex();
+    return List()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
+  }
+
+ private:
+  QListView* List() const { return static_cast<QListView*>(widget()); }
+  QModelIndex Index(int row) const {
+    const QAbstractItemModel* model = List()->model();
+    if (model == nullptr || row < 0) return QModelIndex();
+    return model->index(row, List()->modelColumn(), List()->rootIndex());
+  }
+
+  class CurrentRowOnFocus : public QObject {
+   public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::FocusIn)
+        QMetaObject::invokeMethod(
+            this,
+            [list = QPointer<QListView>(static_cast<QListView*>(watched))] {
+              if (list.isNull() || !list->hasFocus() || !QAccessible::isActive()) return;
+              const QModelIndex current = list->currentIndex();
+              if (!current.isValid()) return;
+              QAccessibleEvent focus(list.data(), QAccessible::Focus);
+              focus.setChild(current.row());
+              QAccessible::updateAccessibility(&focus);
+            },
+            Qt::QueuedConnection);
+      return false;
+    }
+  };
+
+  mutable Parts<RowAccessible, QModelIndex> rows_;
+  CurrentRowOnFocus focusIn_;
+};
+
+// A tab of a tab bar: the toolkit's says it has the focus while it is the current tab,
+// wherever the focus is. This one has it only with its tab bar; it is selected while it
+// is the current tab.
+class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  TabAccessible(QTabBar* bar, int index) : bar_(bar), index_(index) {}
+
+  int Key() const { return index_; }
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+    return nullptr;
+  }
+  bool isValid() const override { return !bar_.isNull() && index_ < bar_->count(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return parent() ? parent()->window() : nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override {
+    return bar_.isNull() ? nullptr : QAccessible::queryAccessibleInterface(bar_.data());
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text t) const override {
+    if (!isValid()) return QString();
+    switch (t) {
+      case QAccessible::Name: {
+        const QString name = bar_->accessibleTabName(index_);
+        return name.isEmpty() ? Unmarked(bar_->tabText(index_)) : name;
+      }
+      case QAccessible::Description:
+        return bar_->tabToolTip(index_);
+      default:
+        return QString();
+    }
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return QRect();
+    const QRect at = bar_->tabRect(index_);
+    return QRect(bar_->mapToGlobal(at.topLeft()), at.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::PageTab; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid()) {
+      state.invalid = true;
+      return state;
+    }
+    const bool shown = bar_->isVisible() && bar_->isTabVisible(index_) &&
+                       bar_->rect().intersects(bar_->tabRect(index_));
+    state.invisible = !shown;
+    state.offscreen = !shown;
+    state.disabled = !bar_->isEnabled() || !bar_->isTabEnabled(index_);
+    state.selectable = true;
+    state.focusable = bar_->focusPolicy() != Qt::NoFocus;
+    state.selected = index_ == bar_->currentIndex();
+    state.focused = state.selected && shown && bar_->hasFocus();
+    return state;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& action) override {
+    if (isValid() && action == pressAction()) bar_->setCurrentIndex(index_);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  static QString Unmarked(QString text) {
+    // "&&" is a shown "&"; a single "&" marks the next letter as the tab's key.
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
+  }
+
+  QPointer<QTabBar> bar_;
+  int index_;
+};
+
+// A tab bar: its tabs, then its scroll arrows (buttons of their own).
+class TabBarAccessible : public QAccessibleWidget {
+ public:
+  explicit TabBarAccessible(QTabBar* bar) : QAccessibleWidget(bar, QAccessible::PageTabList) {}
+
+  QAccessibleInterface* child(int index) const override {
+    if (index < 0) return nullptr;
+    if (index < Bar()->count())
+      return tabs_.Of(index, [&] { return new TabAccessible(Bar(), index); });
+    const QList<QToolButton*> arrows = Arrows();
+    index -= Bar()->count();
+    return index < arrows.size() ? QAccessible::queryAccessibleInterface(arrows[index]) : nullptr;
+  }
+  int childCount() const override { return Bar()->count() + static_cast<int>(Arrows().size()); }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (child == nullptr) return -1;
+    if (child->role() == QAccessible::PageTab && child->parent() == this)
+      return static_cast<const TabAccessible*>(child)->Key();
+    const int arrow =
+        static_cast<int>(Arrows().indexOf(qobject_cast<QToolButton*>(child->object())));
+    return arrow < 0 ? -1 : Bar()->count() + arrow;
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && Bar()->accessibleName().isEmpty()) {
+      QAccessibleInterface* current = child(Bar()->currentIndex());
+      return current ? current->text(t) : QString();
+    }
+    return QAccessibleWidget::text(t);
+  }
+  QAccessibleInterface* focusChild() const override {
+    return Bar()->hasFocus() ? child(Bar()->currentIndex()) : nullptr;
+  }
+
+ private:
+  QTabBar* Bar() const { return static_cast<QTabBar*>(widget()); }
+  QList<QToolButton*> Arrows() const {
+    return Bar()->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+  }
+
+  mutable Parts<TabAccessible, int> tabs_;
+};
+
 // The toolkit's frame is a "frame" on the bus, the role of a top-level window, so that a
 // reader calls every panel a window and says the name of each one it passes through.
 QAccessibleInterface* ControlFactory(const QString& className, QObject* object) {
@@ -169,6 +464,10 @@ QAccessibleInterface* ControlFactory(const QString& className, QObject* object) 
     });
     return new PickListAccessible(list);
   }
+  if (className == QLatin1String("QListView"))
+    return new ListAccessible(static_cast<QListView*>(widget));
+  if (className == QLatin1String("QTabBar"))
+    return new TabBarAccessible(static_cast<QTabBar*>(widget));
   if (className == QLatin1String("QFrame")) {
     const QFrame::Shape shape = static_cast<QFrame*>(widget)->frameShape();
     if (shape == QFrame::HLine || shape == QFrame::VLine)

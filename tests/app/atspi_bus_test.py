@@ -208,6 +208,17 @@ def is_day_focus(event):
             event.role == "list item")
 
 
+def is_row_focus(event, list_name):
+    """A row of the named list takes the focus."""
+    if not (event.type == "object:state-changed:focused" and event.detail1 == 1 and
+            event.role == "list item"):
+        return False
+    try:
+        return event.source.parent.name == list_name
+    except Exception:  # the row went away before it could be read
+        return False
+
+
 def walk(node):
     yield node
     for child in node:
@@ -459,6 +470,62 @@ def main():
     calendar.give_window_the_keyboard()
     calendar.day_focus("the month after Find in Notes")
 
+    # Tools > Recover Notes...: the texts that left the notes, newest first, each row heard
+    # whole as it takes the focus, also when the list is reached by Tab; Tab walks the list,
+    # the text, Put Back and Close; Put Back says what it did, and Esc gives the focus back
+    # to the month, on the day the text went back to.
+    def recover_row(what):
+        return calendar.wait_for(what, lambda e: is_row_focus(e, "Notes that can be put back"))
+    newest = "31 December \u2014 2026-12-02 10:00:00 UTC \u2014 replaced by the server: fireworks"
+    older = "24 December \u2014 2026-12-01 10:00:00 UTC \u2014 removed by another program: carols"
+    calendar.open_menu_item("alt+t", "Export HTML", "r", "Recover Notes...")
+    calendar.give_window_the_keyboard("^Recover Notes$")
+    row = recover_row("the newest text of Recover Notes")
+    check(row.name == newest, f"the first row heard: {row.name!r}")
+    recover = calendar.window("Recover Notes")
+    check(unnamed_focusable(recover) == [],
+          f"unnamed in Recover Notes: {unnamed_focusable(recover)}")
+    check(misnamed_roles(recover) == [], f"roles in Recover Notes: {misnamed_roles(recover)}")
+    texts = find(recover, "list", "Notes that can be put back")
+    chosen = [r.name for r in texts if r.getState().contains(pyatspi.STATE_SELECTED)]
+    check(chosen == [newest], f"the selected rows: {chosen}")
+    shown = find(recover, "text", "Text of the chosen note")
+    check(text_of(shown) == "fireworks", f"the chosen text reads {text_of(shown)!r}")
+    # The window's coming to the front may give the list the focus more than once, each
+    # time with its row; Down is heard when the older row takes it. X delivers the key
+    # after those focus changes, so whatever is heard after it is in order.
+    calendar.key("Down")
+    calendar.wait_for("the older text on Down",
+                      lambda e: is_row_focus(e, "Notes that can be put back") and e.name == older)
+    check(text_of(shown) == "carols", f"after Down the text reads {text_of(shown)!r}")
+    walked = []
+    for _ in range(4):
+        calendar.key("Tab")
+        heard = calendar.focus("the next control of Recover Notes")
+        if heard.role == "list":
+            heard = recover_row("the chosen row, on Tab to the list")
+        walked.append(f"{heard.role} {heard.name}")
+    check(walked == ["text Text of the chosen note", "push button Put Back", "push button Close",
+                     f"list item {older}"], f"Tab in Recover Notes: {walked}")
+    check(focused_controls(recover) == ["list 'Notes that can be put back'"],
+          f"focused in Recover Notes: {focused_controls(recover)}")
+    for _ in range(2):
+        calendar.key("shift+Tab")
+        heard = calendar.focus("the control before in Recover Notes")
+    check(heard.name == "Put Back", f"Shift+Tab back to {heard.name!r}")
+    calendar.key("space")
+    calendar.announcement("Put Back", "Put back into Friday 24 December 1999")
+    with open(os.path.join(FOLDER, "Aq1999.dat"), "rb") as notes:
+        check(b"[2412]\r\n\tcarols" in notes.read(), "the text put back is on disk")
+    rows = [r.name for r in texts]
+    check(rows == [newest], f"the rows after Put Back: {rows}")
+    check(focused_controls(recover) == ["push button 'Put Back'"],
+          f"focused after Put Back: {focused_controls(recover)}")
+    calendar.key("Escape")
+    calendar.give_window_the_keyboard()
+    day = calendar.day_focus("the month after Recover Notes")
+    check(day.name.startswith("Friday 24 December 1999"), f"back on {day.name!r}")
+
     # Tools > Options...: its lists say what they are for, their value apart.
     calendar.open_menu_item("alt+t", "Export HTML", "o", "Options...")
     calendar.give_window_the_keyboard("^Options$")
@@ -482,10 +549,9 @@ def main():
         if heard.name == "Latitude north or south":
             break
     check(heard.name == "Latitude north or south", f"Tab reached {heard.name!r}")
-    # Qt 6.4's own items of lists and tabs call the current one focused, wherever the
-    # focus is; every control of the program's own says so only with the focus.
-    focused = [control for control in focused_controls(options)
-               if not control.startswith(("list item ", "page tab "))]
+    # Only the control with the focus says it has it: not the page's tab, nor the current
+    # row of a list on a page not shown, nor that of a closed drop-down list.
+    focused = focused_controls(options)
     check(focused == ["combo box 'Latitude north or south'"], f"focused in Options: {focused}")
     start = text_of(hemisphere)
     for key in ["Down", "Up"]:
