@@ -73,6 +73,19 @@ class PickListAccessible : public QAccessibleWidget, public ReadOnlyText {
 
   // The new item replaces the old one in the text, as a reader expects of a value.
   void TellValue() {
+    // The row of the old value is no longer selected, and that of the new one is.
+    const int row = List()->currentIndex();
+    if (row != toldRow_) {
+      QAccessibleInterface* rows = child(0);
+      for (int changedRow : {toldRow_, row}) {
+        QAccessibleInterface* item = rows ? rows->child(changedRow) : nullptr;
+        if (item == nullptr) continue;
+        // The bus says "selected" with the row's state after the change.
+        QAccessibleEvent event(item, QAccessible::Selection);
+        QAccessible::updateAccessibility(&event);
+      }
+      toldRow_ = row;
+    }
     const QString now = ShownText();
     if (now == told_) return;
     QAccessibleTextUpdateEvent event(this, 0, told_, now);
@@ -83,6 +96,7 @@ class PickListAccessible : public QAccessibleWidget, public ReadOnlyText {
  private:
   QComboBox* List() const { return static_cast<QComboBox*>(widget()); }
   QString told_;  // the value the bus was last told of
+  int toldRow_ = List()->currentIndex();
 };
 
 // A text browser (the help's topics) as a text a reader can walk with the caret. The
@@ -192,6 +206,14 @@ class Parts {
   std::vector<QAccessible::Id> ids_;
 };
 
+// The drop-down list whose rows the list shows, if it is one.
+const QComboBox* PickListOf(const QListView* list) {
+  for (const QWidget* above = list->parentWidget(); above != nullptr; above = above->parentWidget())
+    if (const auto* pick = qobject_cast<const QComboBox*>(above))
+      return pick->view() == list ? pick : nullptr;
+  return nullptr;
+}
+
 // A row of a list. The toolkit's own row says it has the focus whenever it is the list's
 // current one, with the focus anywhere else in the window and with the list hidden (a
 // closed drop-down list, a page not shown); a reader then takes it for the place of the
@@ -252,6 +274,12 @@ class RowAccessible : public QAccessibleInterface {
     const QItemSelectionModel* selection = list_->selectionModel();
     const bool current = selection != nullptr && selection->currentIndex() == index_;
     state.selected = selection != nullptr && selection->isSelected(index_);
+    // A drop-down list's row is selected while it is the list's value, open or closed: the
+    // toolkit selects it only while the list is open.
+    if (const QComboBox* pick = PickListOf(list_.data()))
+      state.selected =
+          index_ == pick->view()->model()->index(pick->currentIndex(), pick->modelColumn(),
+                                                 pick->rootModelIndex());
     state.focused = current && shown && list_->hasFocus();
     if (flags & Qt::ItemIsUserCheckable) {
       state.checkable = true;

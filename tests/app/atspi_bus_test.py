@@ -58,7 +58,8 @@ class Calendar:
         pyatspi.Registry.registerEventListener(
             self._heard, "focus:", "object:state-changed:focused",
             "object:property-change:accessible-name", "object:text-changed",
-            "object:children-changed", "object:state-changed:showing")
+            "object:children-changed", "object:state-changed:showing",
+            "object:state-changed:selected")
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                    QT_ACCESSIBILITY="1")
         env.pop("QT_SCALE_FACTOR", None)
@@ -268,6 +269,13 @@ def focused_controls(root):
         else:
             found.append(f"{node.getRoleName()} {node.name!r}")
     return found
+
+
+def selected_items(root):
+    """The names of the selected items (rows, tabs) of a control, its drop-down rows too."""
+    return [node.name for node in walk(root)
+            if node.getRoleName() in ("list item", "page tab") and
+            node.getState().contains(pyatspi.STATE_SELECTED)]
 
 
 def find(root, role, name=None):
@@ -542,6 +550,11 @@ def main():
     for node in lists:
         check(text_of(node) != "" and text_of(node) != node.name,
               f"the list {node.name!r} tells its value: {text_of(node)!r}")
+        check(selected_items(node) == [text_of(node)],
+              f"the list {node.name!r} has {selected_items(node)} selected, "
+              f"not {text_of(node)!r}")
+    tabs = find(options, "page tab list")
+    check(selected_items(tabs) == ["Location"], f"the tab selected: {selected_items(tabs)}")
     # Tab to the list; Down and Up change it, and each change replaces the text.
     for _ in range(5):
         calendar.key("Tab")
@@ -556,12 +569,17 @@ def main():
     start = text_of(hemisphere)
     for key in ["Down", "Up"]:
         calendar.key(key)
-        change = calendar.wait_for(f"{key} heard in the list",
-                                   lambda e: e.type.startswith("object:text-changed:insert") and
-                                   e.role == "combo box")
+        change, chosen = calendar.wait_for_all(
+            f"{key} heard in the list",
+            [lambda e: e.type.startswith("object:text-changed:insert") and e.role == "combo box",
+             lambda e: e.type == "object:state-changed:selected" and e.detail1 == 1])
         check(change.name == "Latitude north or south", f"{key} changed {change.name!r}")
         now = text_of(hemisphere)
+        check(chosen.role == "list item" and chosen.name == now,
+              f"after {key} the {chosen.role} {chosen.name!r} was selected, not {now!r}")
         check((now != start) == (key == "Down"), f"after {key} the list says {now!r}")
+        check(selected_items(hemisphere) == [now],
+              f"after {key} the item selected is {selected_items(hemisphere)}")
     calendar.key("Escape")
     calendar.give_window_the_keyboard()
     calendar.day_focus("the month after the Options dialog")
