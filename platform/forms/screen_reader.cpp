@@ -47,6 +47,15 @@ class PickListAccessible : public QAccessibleWidget, public ReadOnlyText {
     return QAccessibleWidget::text(t);
   }
   using ReadOnlyText::text;
+  // The value is chosen whole, so it is the text selected: a reader that hears a change of
+  // a text only when the new text is selected then says each new value as it comes.
+  void selection(int index, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = index == 0 && selectionCount() == 1 ? characterCount() : 0;
+  }
+  int selectionCount() const override {
+    return !List()->isEditable() && characterCount() > 0 ? 1 : 0;
+  }
 
   int childCount() const override { return List()->isEditable() ? 2 : 1; }
   QAccessibleInterface* child(int index) const override {
@@ -88,9 +97,18 @@ class PickListAccessible : public QAccessibleWidget, public ReadOnlyText {
     }
     const QString now = ShownText();
     if (now == told_) return;
-    QAccessibleTextUpdateEvent event(this, 0, told_, now);
+    // The new value comes in before the old one goes: a reader that would call the removal
+    // of selected text "selection deleted" has by then taken the new value as the selection.
+    const QString old = told_;
     told_ = now;
-    QAccessible::updateAccessibility(&event);
+    if (!now.isEmpty()) {
+      QAccessibleTextInsertEvent inserted(this, 0, now);
+      QAccessible::updateAccessibility(&inserted);
+    }
+    if (!old.isEmpty()) {
+      QAccessibleTextRemoveEvent removed(this, static_cast<int>(now.size()), old);
+      QAccessible::updateAccessibility(&removed);
+    }
   }
 
  private:

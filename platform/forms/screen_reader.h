@@ -4,7 +4,10 @@
 //
 // The roles and values apply to every control once InstallAccessibleControls has run: a
 // drop-down list exposes its current item as text and tells each change of it; a plain
-// frame is a panel, a line frame a separator; a splitter's handle is a separator.
+// frame is a panel, a line frame a separator; a splitter's handle is a separator. A list's
+// rows and a tab bar's tabs have the focus only with their control, and a list that takes
+// the focus gives it to its current row; a drop-down list's row is selected while it is
+// the list's value.
 #pragma once
 
 #include <QAccessible>

@@ -35,9 +35,14 @@ def day_text(date):
 
 
 class Event:
+    heard = 0  # events heard so far: each one's number tells the order they came in
+
     def __init__(self, e):
+        Event.heard += 1
+        self.number = Event.heard
         self.type = e.type
         self.detail1 = e.detail1
+        self.any_data = e.any_data if isinstance(e.any_data, str) else None
         self.source = e.source
         try:
             self.role = e.source.getRoleName()
@@ -569,14 +574,23 @@ def main():
     start = text_of(hemisphere)
     for key in ["Down", "Up"]:
         calendar.key(key)
-        change, chosen = calendar.wait_for_all(
+        change, chosen, removed = calendar.wait_for_all(
             f"{key} heard in the list",
             [lambda e: e.type.startswith("object:text-changed:insert") and e.role == "combo box",
-             lambda e: e.type == "object:state-changed:selected" and e.detail1 == 1])
+             lambda e: e.type == "object:state-changed:selected" and e.detail1 == 1,
+             lambda e: e.type.startswith("object:text-changed:delete") and e.role == "combo box"])
         check(change.name == "Latitude north or south", f"{key} changed {change.name!r}")
         now = text_of(hemisphere)
         check(chosen.role == "list item" and chosen.name == now,
               f"after {key} the {chosen.role} {chosen.name!r} was selected, not {now!r}")
+        # A reader speaks inserted text that is the text selected: the value is selected
+        # whole, and the new value comes in before the old one goes, so that the old one's
+        # removal is no "selection deleted".
+        check(change.any_data == now, f"after {key} the text inserted is {change.any_data!r}")
+        check(hemisphere.queryText().getSelection(0) == (0, len(now)),
+              f"the value selected: {hemisphere.queryText().getSelection(0)}")
+        check(removed.any_data != now and change.number < removed.number,
+              f"after {key} the old value {removed.any_data!r} went before {now!r} came")
         check((now != start) == (key == "Down"), f"after {key} the list says {now!r}")
         check(selected_items(hemisphere) == [now],
               f"after {key} the item selected is {selected_items(hemisphere)}")
