@@ -92,22 +92,6 @@ class FoundDayDelegate : public QStyledItemDelegate {
   }
 };
 
-// The toolkit gives the list's current row the screen reader's focus whenever the row
-// changes, also while the focus is in the text being typed: the reader would leave the
-// text for a row the user never went to. The row takes that focus only with the list.
-class FoundDaysList : public QListView {
- public:
-  using QListView::QListView;
-
- protected:
-  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
-    if (hasFocus())
-      QListView::currentChanged(current, previous);
-    else
-      QAbstractItemView::currentChanged(current, previous);
-  }
-};
-
 }  // namespace
 
 QVariant FoundDaysModel::data(const QModelIndex& index, int role) const {
@@ -168,7 +152,7 @@ TFindDlg::TFindDlg(QWidget* owner) : QDialog(owner), worker_(new QObject) {
                      "to the list, Enter selects the first day"));
 
   Found = new FoundDaysModel(this);
-  ListBox1 = new FoundDaysList(this);
+  ListBox1 = new QuietRowList<QListView>(this);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
   ListBox1->setModel(Found);
   ListBox1->setItemDelegate(new FoundDayDelegate(ListBox1));

@@ -42,7 +42,7 @@ TRecoverDlg::TRecoverDlg(QWidget* owner, int year,
 
   ListLabel = new QLabel(this);
   ListLabel->setObjectName(QStringLiteral("ListLabel"));
-  NotesList = new QListWidget(this);
+  NotesList = new QuietRowList<QListWidget>(this);
   NotesList->setObjectName(QStringLiteral("NotesList"));
   NotesList->setAccessibleName(QStringLiteral("Notes that can be put back"));
   NotesList->setAccessibleDescription(

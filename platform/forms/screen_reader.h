@@ -10,6 +10,7 @@
 // the list's value.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QString>
 
@@ -48,3 +49,22 @@ class ReadOnlyText : public QAccessibleTextInterface {
 // Installs the roles and values above, once; every form calls it before it makes its
 // controls (it needs the application object).
 void InstallAccessibleControls();
+
+// A list (QListView, QListWidget) whose current row takes the screen reader's focus only
+// while the list has the focus. The toolkit's list gives the row the reader's focus on
+// every change of row, also one made by the program while the focus is elsewhere (a list
+// filled again, a search's results as they come), and the reader leaves the control the
+// user is on for it.
+template <typename List>
+class QuietRowList : public List {
+ public:
+  using List::List;
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+    if (this->hasFocus())
+      List::currentChanged(current, previous);
+    else
+      QAbstractItemView::currentChanged(current, previous);
+  }
+};

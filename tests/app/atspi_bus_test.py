@@ -528,6 +528,8 @@ def main():
     check(heard.name == "Put Back", f"Shift+Tab back to {heard.name!r}")
     calendar.key("space")
     calendar.announcement("Put Back", "Put back into Friday 24 December 1999")
+    moved = [e.name for e in calendar.skipped if is_row_focus(e, "Notes that can be put back")]
+    check(moved == [], f"the list filled again took the reader from Put Back to {moved}")
     with open(os.path.join(FOLDER, "Aq1999.dat"), "rb") as notes:
         check(b"[2412]\r\n\tcarols" in notes.read(), "the text put back is on disk")
     rows = [r.name for r in texts]
