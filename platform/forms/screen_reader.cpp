@@ -581,11 +581,37 @@ void Announce(QWidget* within, const QString& message) {
   announcement->show();
 }
 
+namespace {
+
+// A line edit that takes the focus selects its text and moves its caret in its own focus
+// handling, and the toolkit tells the bus of the focus only after that. A reader that
+// meets the caret first takes the field for the place of the focus without a word, and
+// then has nothing new to say when the focus comes: the field was silent when Tab first
+// reached it. The focus is told here first; the toolkit's own word of it then changes
+// nothing.
+class FocusBeforeCaret : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn && QAccessible::isActive()) {
+      auto* field = qobject_cast<QLineEdit*>(watched);
+      if (field != nullptr && field->hasFocus()) {
+        QAccessibleEvent focus(field, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
 void InstallAccessibleControls() {
   // After the application's own factory of the toolkit's controls, which would be asked
   // first otherwise: the last factory installed is the first one asked.
   static bool installed = false;
   if (installed || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
   QAccessible::installFactory(ControlFactory);
+  qApp->installEventFilter(new FocusBeforeCaret(qApp));
   installed = true;
 }

@@ -42,6 +42,7 @@ class Event:
         self.number = Event.heard
         self.type = e.type
         self.detail1 = e.detail1
+        self.repeat = False
         self.any_data = e.any_data if isinstance(e.any_data, str) else None
         self.source = e.source
         try:
@@ -59,12 +60,14 @@ class Calendar:
 
     def __init__(self):
         self.events = []
+        self.focused = None  # the object of the last focus heard
         self.process = None
         pyatspi.Registry.registerEventListener(
             self._heard, "focus:", "object:state-changed:focused",
             "object:property-change:accessible-name", "object:text-changed",
             "object:children-changed", "object:state-changed:showing",
-            "object:state-changed:selected")
+            "object:state-changed:selected", "object:text-caret-moved",
+            "object:text-selection-changed")
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                    QT_ACCESSIBILITY="1")
         env.pop("QT_SCALE_FACTOR", None)
@@ -90,6 +93,11 @@ class Calendar:
             while True:
                 while self.events:
                     event = self.events.pop(0)
+                    # A focus on the object that has it already is no news to a reader,
+                    # which says nothing for it.
+                    if event.type == "object:state-changed:focused" and event.detail1 == 1:
+                        event.repeat = event.source == self.focused
+                        self.focused = event.source
                     if VERBOSE:
                         print("  heard", event, event.detail1, flush=True)
                     if test(event):
@@ -126,7 +134,7 @@ class Calendar:
     def focus(self, what, role=None):
         def test(event):
             return (event.type == "object:state-changed:focused" and event.detail1 == 1 and
-                    (role is None or event.role == role))
+                    not event.repeat and (role is None or event.role == role))
         return self.wait_for(what, test)
 
     def day_focus(self, what):
@@ -211,13 +219,13 @@ def is_announcement(event):
 
 def is_day_focus(event):
     return (event.type == "object:state-changed:focused" and event.detail1 == 1 and
-            event.role == "list item")
+            not event.repeat and event.role == "list item")
 
 
 def is_row_focus(event, list_name):
     """A row of the named list takes the focus."""
     if not (event.type == "object:state-changed:focused" and event.detail1 == 1 and
-            event.role == "list item"):
+            not event.repeat and event.role == "list item"):
         return False
     try:
         return event.source.parent.name == list_name
@@ -563,9 +571,15 @@ def main():
     tabs = find(options, "page tab list")
     check(selected_items(tabs) == ["Location"], f"the tab selected: {selected_items(tabs)}")
     # Tab to the list; Down and Up change it, and each change replaces the text.
+    # A field says it has the focus before its caret and selection move: a reader that
+    # meets the caret first takes the field for the place of the focus without a word,
+    # and then has nothing new to say when the focus comes.
     for _ in range(5):
         calendar.key("Tab")
         heard = calendar.focus("the next control of Options")
+        early = [e.type for e in calendar.skipped if e.source == heard.source and
+                 e.type in ("object:text-caret-moved", "object:text-selection-changed")]
+        check(early == [], f"before the focus of {heard.name!r} came {early}")
         if heard.name == "Latitude north or south":
             break
     check(heard.name == "Latitude north or south", f"Tab reached {heard.name!r}")
