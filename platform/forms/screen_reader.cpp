@@ -587,21 +587,32 @@ namespace {
 // handling, and the toolkit tells the bus of the focus only after that. A reader that
 // meets the caret first takes the field for the place of the focus without a word, and
 // then has nothing new to say when the focus comes: the field was silent when Tab first
-// reached it. The focus is told here first; the toolkit's own word of it then changes
-// nothing.
-class FocusBeforeCaret : public QObject {
+// reached it. (Telling the focus twice, before and after, does not help: a reader drops
+// the first of two alike.) The field's own focus handling waits here until the toolkit
+// has told the bus of the focus.
+class CaretAfterFocus : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn && QAccessible::isActive()) {
-      auto* field = qobject_cast<QLineEdit*>(watched);
-      if (field != nullptr && field->hasFocus()) {
-        QAccessibleEvent focus(field, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-      }
-    }
-    return false;
+    if (event->type() != QEvent::FocusIn || resending_ || !QAccessible::isActive()) return false;
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field == nullptr) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    QMetaObject::invokeMethod(
+        this,
+        [this, field = QPointer<QLineEdit>(field), reason] {
+          if (field.isNull() || !field->hasFocus()) return;
+          resending_ = true;
+          QFocusEvent focusIn(QEvent::FocusIn, reason);
+          QCoreApplication::sendEvent(field.data(), &focusIn);
+          resending_ = false;
+        },
+        Qt::QueuedConnection);
+    return true;
   }
+
+ private:
+  bool resending_ = false;
 };
 
 }  // namespace
@@ -612,6 +623,6 @@ void InstallAccessibleControls() {
   static bool installed = false;
   if (installed || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
   QAccessible::installFactory(ControlFactory);
-  qApp->installEventFilter(new FocusBeforeCaret(qApp));
+  qApp->installEventFilter(new CaretAfterFocus(qApp));
   installed = true;
 }

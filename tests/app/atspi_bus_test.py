@@ -573,13 +573,16 @@ def main():
     # Tab to the list; Down and Up change it, and each change replaces the text.
     # A field says it has the focus before its caret and selection move: a reader that
     # meets the caret first takes the field for the place of the focus without a word,
-    # and then has nothing new to say when the focus comes.
+    # and then has nothing new to say when the focus comes. It says so once: a reader
+    # drops the first of two alike.
     for _ in range(5):
         calendar.key("Tab")
         heard = calendar.focus("the next control of Options")
         early = [e.type for e in calendar.skipped if e.source == heard.source and
                  e.type in ("object:text-caret-moved", "object:text-selection-changed")]
         check(early == [], f"before the focus of {heard.name!r} came {early}")
+        again = [e.name for e in calendar.skipped if e.repeat]
+        check(again == [], f"the focus told again: {again}")
         if heard.name == "Latitude north or south":
             break
     check(heard.name == "Latitude north or south", f"Tab reached {heard.name!r}")
