@@ -117,6 +117,103 @@ class PickListAccessible : public QAccessibleWidget, public ReadOnlyText {
   int toldRow_ = List()->currentIndex();
 };
 
+// A one-line field. The toolkit's own gives its text's attributes as an empty run at each
+// offset, and a reader that reads a line by its runs of attributes then reads nothing:
+// Orca said "Latitude in degrees text. selected." and never the value. The rest is as
+// the toolkit's: the text (none while it is hidden as a password), the caret, the
+// selection, and editing.
+class FieldAccessible : public QAccessibleWidget,
+                        public QAccessibleTextInterface,
+                        public QAccessibleEditableTextInterface {
+ public:
+  explicit FieldAccessible(QLineEdit* field)
+      : QAccessibleWidget(field, QAccessible::EditableText) {}
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (t == QAccessible::EditableTextInterface)
+      return static_cast<QAccessibleEditableTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+  QString text(QAccessible::Text t) const override {
+    QString said;
+    if (t == QAccessible::Value)
+      said = Field()->echoMode() == QLineEdit::Normal
+                 ? Field()->text()
+                 : QString(Field()->echoMode() == QLineEdit::NoEcho ? 0 : Field()->text().size(),
+                           QLatin1Char('*'));
+    if (said.isEmpty()) said = QAccessibleWidget::text(t);
+    if (said.isEmpty() && t == QAccessible::Description) said = Field()->placeholderText();
+    return said;
+  }
+  void setText(QAccessible::Text t, const QString& text) override {
+    if (t == QAccessible::Value)
+      Field()->setText(text);
+    else
+      QAccessibleWidget::setText(t, text);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.editable = !Field()->isReadOnly();
+    state.readOnly = Field()->isReadOnly();
+    state.passwordEdit = Field()->echoMode() != QLineEdit::Normal;
+    state.selectableText = true;
+    return state;
+  }
+
+  void selection(int index, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = 0;
+    if (index != 0 || !Field()->hasSelectedText()) return;
+    *startOffset = Field()->selectionStart();
+    *endOffset = Field()->selectionEnd();
+  }
+  int selectionCount() const override { return Field()->hasSelectedText() ? 1 : 0; }
+  void addSelection(int startOffset, int endOffset) override {
+    setSelection(0, startOffset, endOffset);
+  }
+  void removeSelection(int) override { Field()->deselect(); }
+  void setSelection(int, int startOffset, int endOffset) override {
+    Field()->setSelection(startOffset, endOffset - startOffset);
+  }
+  int cursorPosition() const override { return Field()->cursorPosition(); }
+  void setCursorPosition(int position) override { Field()->setCursorPosition(position); }
+  QString text(int startOffset, int endOffset) const override {
+    return Shown().mid(startOffset, endOffset - startOffset);
+  }
+  int characterCount() const override { return static_cast<int>(Shown().size()); }
+  QRect characterRect(int) const override { return QRect(); }
+  int offsetAtPoint(const QPoint& point) const override {
+    return Field()->cursorPositionAt(Field()->mapFromGlobal(point));
+  }
+  void scrollToSubstring(int startIndex, int endIndex) override {
+    Field()->setCursorPosition(endIndex);
+    Field()->setCursorPosition(startIndex);
+  }
+  QString attributes(int, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return QString();
+  }
+
+  void deleteText(int startOffset, int endOffset) override {
+    Field()->setText(Field()->text().remove(startOffset, endOffset - startOffset));
+  }
+  void insertText(int offset, const QString& text) override {
+    Field()->setText(Field()->text().insert(offset, text));
+    Field()->setCursorPosition(offset + static_cast<int>(text.size()));
+  }
+  void replaceText(int startOffset, int endOffset, const QString& text) override {
+    Field()->setText(Field()->text().replace(startOffset, endOffset - startOffset, text));
+  }
+
+ private:
+  QLineEdit* Field() const { return static_cast<QLineEdit*>(widget()); }
+  // What the field shows a reader: nothing of a password.
+  QString Shown() const {
+    return Field()->echoMode() == QLineEdit::Normal ? Field()->text() : QString();
+  }
+};
+
 // A text browser (the help's topics) as a text a reader can walk with the caret. The
 // toolkit calls it a label, and a reader reads a label whole, never by line or word.
 class BrowserAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
@@ -183,7 +280,8 @@ class BrowserAccessible : public QAccessibleWidget, public QAccessibleTextInterf
     Browser()->ensureCursorVisible();
   }
   QString attributes(int, int* startOffset, int* endOffset) const override {
-    *startOffset = *endOffset = 0;
+    *startOffset = 0;
+    *endOffset = characterCount();
     return QString();
   }
 
@@ -510,6 +608,10 @@ QAccessibleInterface* ControlFactory(const QString& className, QObject* object) 
     });
     return new PickListAccessible(list);
   }
+  // A spin box's field is read through the spin box, as the toolkit has it.
+  if (className == QLatin1String("QLineEdit") &&
+      widget->objectName() != QLatin1String("qt_spinbox_lineedit"))
+    return new FieldAccessible(static_cast<QLineEdit*>(widget));
   if (className == QLatin1String("QListView"))
     return new ListAccessible(static_cast<QListView*>(widget));
   if (className == QLatin1String("QTabBar"))
@@ -551,8 +653,11 @@ QRect ReadOnlyText::characterRect(int) const {
   return QRect();
 }
 
+// One run without attributes over the whole text: a reader reads a text by its runs, and
+// skips the text of an empty one.
 QString ReadOnlyText::attributes(int, int* startOffset, int* endOffset) const {
-  *startOffset = *endOffset = 0;
+  *startOffset = 0;
+  *endOffset = characterCount();
   return QString();
 }
 

@@ -284,6 +284,12 @@ def focused_controls(root):
     return found
 
 
+def attribute_run(node):
+    """Where the run of text attributes at the start of a text begins and ends."""
+    _, start, end = node.queryText().getAttributeRun(0, False)
+    return start, end
+
+
 def selected_items(root):
     """The names of the selected items (rows, tabs) of a control, its drop-down rows too."""
     return [node.name for node in walk(root)
@@ -568,6 +574,12 @@ def main():
         check(selected_items(node) == [text_of(node)],
               f"the list {node.name!r} has {selected_items(node)} selected, "
               f"not {text_of(node)!r}")
+    # A reader reads a line by its runs of text attributes and skips an empty run: the
+    # field's value and the list's are each one run over the whole text.
+    latitude = find(options, "text", "Latitude in degrees")
+    for node in [latitude, hemisphere]:
+        check(attribute_run(node) == (0, len(text_of(node))),
+              f"the text of {node.name!r} runs {attribute_run(node)}, not over {text_of(node)!r}")
     tabs = find(options, "page tab list")
     check(selected_items(tabs) == ["Location"], f"the tab selected: {selected_items(tabs)}")
     # Tab to the list; Down and Up change it, and each change replaces the text.
@@ -651,6 +663,8 @@ def main():
     find(helpwindow, "tree", "Contents")
     topic = find(helpwindow, "text", "The main window")
     check("month" in text_of(topic), f"the topic reads as text: {text_of(topic)[:60]!r}")
+    check(attribute_run(topic)[1] == len(text_of(topic)),
+          f"the topic's text runs {attribute_run(topic)}")
     calendar.key("Down")
     calendar.announcement("the next topic", "Menus and commands")
     check(topic.name == "Menus and commands", f"the text is named {topic.name!r}")
