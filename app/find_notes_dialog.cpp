@@ -23,12 +23,6 @@ namespace {
 const QString ListHelp =
     QStringLiteral("Newest first; Enter or a double click selects the day in the calendar");
 
-QString DateText(int day, int month, int year) {
-  return TextOfBytes(std::string(DayNames[WeekdayOf(year, month, day)]) + " " +
-                     std::to_string(day) + " " + std::string(MonthNames[month]) + " " +
-                     std::to_string(year));
-}
-
 // Characters of the UTF-8 text before the byte offset.
 int CharactersBefore(const std::string& utf8, std::size_t bytes) {
   return static_cast<int>(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(bytes)).size());
@@ -98,22 +92,6 @@ class FoundDayDelegate : public QStyledItemDelegate {
   }
 };
 
-// The toolkit gives the list's current row the screen reader's focus whenever the row
-// changes, also while the focus is in the text being typed: the reader would leave the
-// text for a row the user never went to. The row takes that focus only with the list.
-class FoundDaysList : public QListView {
- public:
-  using QListView::QListView;
-
- protected:
-  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
-    if (hasFocus())
-      QListView::currentChanged(current, previous);
-    else
-      QAbstractItemView::currentChanged(current, previous);
-  }
-};
-
 }  // namespace
 
 QVariant FoundDaysModel::data(const QModelIndex& index, int role) const {
@@ -126,13 +104,13 @@ QVariant FoundDaysModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-      return DateText(found.Day, found.Month, found.Year) + QStringLiteral(": ") + LineOf(found);
+      return SpokenDate(found.Day, found.Month, found.Year) + QStringLiteral(": ") + LineOf(found);
     case Qt::AccessibleDescriptionRole:
       return QStringLiteral("Found: ") + LineOf(found).mid(matchStart(), matchLength());
     case DateRole:
       return QDate(found.Year, found.Month, found.Day);
     case DateTextRole:
-      return DateText(found.Day, found.Month, found.Year);
+      return SpokenDate(found.Day, found.Month, found.Year);
     case LineRole:
       return LineOf(found);
     case MatchStartRole:
@@ -174,7 +152,7 @@ TFindDlg::TFindDlg(QWidget* owner) : QDialog(owner), worker_(new QObject) {
                      "to the list, Enter selects the first day"));
 
   Found = new FoundDaysModel(this);
-  ListBox1 = new FoundDaysList(this);
+  ListBox1 = new QuietRowList<QListView>(this);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
   ListBox1->setModel(Found);
   ListBox1->setItemDelegate(new FoundDayDelegate(ListBox1));
@@ -285,13 +263,14 @@ void TFindDlg::ChooseRow(const QModelIndex& index) {
   emit DayChosen(date.day(), date.month(), date.year());
   // The calendar moved in another window, and the focus stays here.
   Announce(this, QStringLiteral("Shown in the calendar: %1")
-                     .arg(DateText(date.day(), date.month(), date.year())));
+                     .arg(SpokenDate(date.day(), date.month(), date.year())));
 }
 
 void TFindDlg::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   ++*generation_;  // nothing more to show
-  QMetaObject::invokeMethod(worker_, [this] { finder_ = NoteFinder(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      worker_, [this] { finder_ = NoteFinder(); }, Qt::QueuedConnection);
 }
 
 bool TFindDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -227,12 +227,17 @@ QString SpokenSunText(const QString& event, const QString& shown) {
 
 }  // namespace
 
+QString SpokenDate(int day, int month, int year) {
+  return TextOfBytes(std::string(DayNames[WeekdayOf(year, month, day)]) + " " +
+                     std::to_string(day) + " " + std::string(MonthNames[month]) + " " +
+                     std::to_string(year));
+}
+
 QString DayFactsText(int day) {
   if (Selection.SelYear == 0 || day < 1 || day > Selection.MonthDays) return QString();
   const int index = Selection.MonthFirstIndex + day - 1;
   QStringList facts;
-  facts << TextOfBytes(std::string(DayNames[Selection.YearDays[index].Weekday]) + " " + std::to_string(day) +
-                       " " + std::string(MonthNames[Selection.SelMonth]) + " " + std::to_string(Selection.SelYear));
+  facts << SpokenDate(day, Selection.SelMonth, Selection.SelYear);
   for (const std::string& name : DayNameList(index))
     if (!name.empty()) facts << TextOfBytes(name);
   if (IsRedDay(index)) facts << QStringLiteral("holiday");

@@ -292,3 +292,5 @@ class TForm1 : public QMainWindow {
 // The selected month's day as a screen reader says it: weekday, date, recurring days,
 // "holiday", "note" and the Moon's phase; empty for a day the month does not have.
 QString DayFactsText(int day);
+// A date as the windows say it: "Saturday 25 December 1999".
+QString SpokenDate(int day, int month, int year);

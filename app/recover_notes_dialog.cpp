@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "ansi_text.h"
@@ -14,6 +15,7 @@
 #include "form_support.h"
 #include "main_form.h"
 #include "names.h"
+#include "screen_reader.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ TRecoverDlg::TRecoverDlg(QWidget* owner, int year,
 
   ListLabel = new QLabel(this);
   ListLabel->setObjectName(QStringLiteral("ListLabel"));
-  NotesList = new QListWidget(this);
+  NotesList = new QuietRowList<QListWidget>(this);
   NotesList->setObjectName(QStringLiteral("NotesList"));
   NotesList->setAccessibleName(QStringLiteral("Notes that can be put back"));
   NotesList->setAccessibleDescription(
@@ -102,6 +104,9 @@ void TRecoverDlg::Fill() {
   }
   notes_ = std::move(found.Notes);
   ListLabel->setText(QStringLiteral("&Notes of %1 that are no longer in the calendar:").arg(year_));
+  // The list is filled whole before the text and the button follow it: a button disabled
+  // for an instant while it has the focus would give the focus away.
+  const QSignalBlocker quiet(NotesList);
   NotesList->clear();
   for (const RecoverableNote& note : notes_)
     NotesList->addItem(QStringLiteral("%1 \u2014 %2 \u2014 %3: %4")
@@ -112,6 +117,8 @@ void TRecoverDlg::Fill() {
   ProblemLabel->setText(TextOfBytes(found.Problem));
   ProblemLabel->setVisible(!found.Problem.empty());
   NotesList->setCurrentRow(0);
+  // With nothing left to put back, the focus goes to the list that says so, not on to Close.
+  if (notes_.empty() && PutBackBtn->hasFocus()) NotesList->setFocus();
   ShowChosen();
 }
 
@@ -127,5 +134,10 @@ void TRecoverDlg::PutBackClick() {
   const int row = NotesList->currentRow();
   if (row < 0 || row >= static_cast<int>(notes_.size())) return;
   const RecoverableNote note = notes_[static_cast<std::size_t>(row)];
-  if (putBack_(note.Slot, note.Text)) Fill();
+  if (!putBack_(note.Slot, note.Text)) return;
+  Fill();
+  // The calendar moved to the day in the window behind; the focus stays here.
+  int day = 0, month = 0;
+  DateOfDayIndex(note.Slot, day, month);
+  Announce(this, QStringLiteral("Put back into %1").arg(SpokenDate(day, month, year_)));
 }

@@ -25,6 +25,7 @@
 #include "moveable_editor.h"
 #include "names.h"
 #include "number_text.h"
+#include "screen_reader.h"
 #include "up_down.h"
 
 namespace {
@@ -271,7 +272,7 @@ void TPagesDlg::CreateFixedPage() {
   connect(ComboBox9, &QComboBox::activated, this, &TPagesDlg::ComboBox9Change);
 
   // Four columns of days, filled top to bottom.
-  ListBox1 = Named(new QListWidget(TabSheet3), "ListBox1");
+  ListBox1 = Named(new QuietRowList<QListWidget>(TabSheet3), "ListBox1");
   constexpr int rows = 8;
   constexpr int rowHeight = 16;
   constexpr int columnWidth = 36;
@@ -313,7 +314,7 @@ void TPagesDlg::CreateMoveablePage() {
   SetHelpContext(TabSheet5, MoveableHelpContext);
   PageControl1->addTab(TabSheet5, QStringLiteral("Moveable Recurrences"));
 
-  ListBox2 = Named(new QListWidget(TabSheet5), "ListBox2");
+  ListBox2 = Named(new QuietRowList<QListWidget>(TabSheet5), "ListBox2");
   ListBox2->setGeometry(8, 8, 305, 150);
   ListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
   Button1 = MakeButton(TabSheet5, "Button1", QStringLiteral("New..."), {322, 8, 75, 25});

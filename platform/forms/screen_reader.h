@@ -4,9 +4,13 @@
 //
 // The roles and values apply to every control once InstallAccessibleControls has run: a
 // drop-down list exposes its current item as text and tells each change of it; a plain
-// frame is a panel, a line frame a separator; a splitter's handle is a separator.
+// frame is a panel, a line frame a separator; a splitter's handle is a separator. A list's
+// rows and a tab bar's tabs have the focus only with their control, and a list that takes
+// the focus gives it to its current row; a drop-down list's row is selected while it is
+// the list's value.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QString>
 
@@ -45,3 +49,22 @@ class ReadOnlyText : public QAccessibleTextInterface {
 // Installs the roles and values above, once; every form calls it before it makes its
 // controls (it needs the application object).
 void InstallAccessibleControls();
+
+// A list (QListView, QListWidget) whose current row takes the screen reader's focus only
+// while the list has the focus. The toolkit's list gives the row the reader's focus on
+// every change of row, also one made by the program while the focus is elsewhere (a list
+// filled again, a search's results as they come), and the reader leaves the control the
+// user is on for it.
+template <typename List>
+class QuietRowList : public List {
+ public:
+  using List::List;
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+    if (this->hasFocus())
+      List::currentChanged(current, previous);
+    else
+      QAbstractItemView::currentChanged(current, previous);
+  }
+};

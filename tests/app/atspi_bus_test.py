@@ -35,9 +35,15 @@ def day_text(date):
 
 
 class Event:
+    heard = 0  # events heard so far: each one's number tells the order they came in
+
     def __init__(self, e):
+        Event.heard += 1
+        self.number = Event.heard
         self.type = e.type
         self.detail1 = e.detail1
+        self.repeat = False
+        self.any_data = e.any_data if isinstance(e.any_data, str) else None
         self.source = e.source
         try:
             self.role = e.source.getRoleName()
@@ -54,11 +60,14 @@ class Calendar:
 
     def __init__(self):
         self.events = []
+        self.focused = None  # the object of the last focus heard
         self.process = None
         pyatspi.Registry.registerEventListener(
             self._heard, "focus:", "object:state-changed:focused",
             "object:property-change:accessible-name", "object:text-changed",
-            "object:children-changed", "object:state-changed:showing")
+            "object:children-changed", "object:state-changed:showing",
+            "object:state-changed:selected", "object:text-caret-moved",
+            "object:text-selection-changed")
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                    QT_ACCESSIBILITY="1")
         env.pop("QT_SCALE_FACTOR", None)
@@ -84,6 +93,11 @@ class Calendar:
             while True:
                 while self.events:
                     event = self.events.pop(0)
+                    # A focus on the object that has it already is no news to a reader,
+                    # which says nothing for it.
+                    if event.type == "object:state-changed:focused" and event.detail1 == 1:
+                        event.repeat = event.source == self.focused
+                        self.focused = event.source
                     if VERBOSE:
                         print("  heard", event, event.detail1, flush=True)
                     if test(event):
@@ -120,7 +134,7 @@ class Calendar:
     def focus(self, what, role=None):
         def test(event):
             return (event.type == "object:state-changed:focused" and event.detail1 == 1 and
-                    (role is None or event.role == role))
+                    not event.repeat and (role is None or event.role == role))
         return self.wait_for(what, test)
 
     def day_focus(self, what):
@@ -205,7 +219,18 @@ def is_announcement(event):
 
 def is_day_focus(event):
     return (event.type == "object:state-changed:focused" and event.detail1 == 1 and
-            event.role == "list item")
+            not event.repeat and event.role == "list item")
+
+
+def is_row_focus(event, list_name):
+    """A row of the named list takes the focus."""
+    if not (event.type == "object:state-changed:focused" and event.detail1 == 1 and
+            not event.repeat and event.role == "list item"):
+        return False
+    try:
+        return event.source.parent.name == list_name
+    except Exception:  # the row went away before it could be read
+        return False
 
 
 def walk(node):
@@ -257,6 +282,19 @@ def focused_controls(root):
         else:
             found.append(f"{node.getRoleName()} {node.name!r}")
     return found
+
+
+def attribute_run(node):
+    """Where the run of text attributes at the start of a text begins and ends."""
+    _, start, end = node.queryText().getAttributeRun(0, False)
+    return start, end
+
+
+def selected_items(root):
+    """The names of the selected items (rows, tabs) of a control, its drop-down rows too."""
+    return [node.name for node in walk(root)
+            if node.getRoleName() in ("list item", "page tab") and
+            node.getState().contains(pyatspi.STATE_SELECTED)]
 
 
 def find(root, role, name=None):
@@ -459,6 +497,64 @@ def main():
     calendar.give_window_the_keyboard()
     calendar.day_focus("the month after Find in Notes")
 
+    # Tools > Recover Notes...: the texts that left the notes, newest first, each row heard
+    # whole as it takes the focus, also when the list is reached by Tab; Tab walks the list,
+    # the text, Put Back and Close; Put Back says what it did, and Esc gives the focus back
+    # to the month, on the day the text went back to.
+    def recover_row(what):
+        return calendar.wait_for(what, lambda e: is_row_focus(e, "Notes that can be put back"))
+    newest = "31 December \u2014 2026-12-02 10:00:00 UTC \u2014 replaced by the server: fireworks"
+    older = "24 December \u2014 2026-12-01 10:00:00 UTC \u2014 removed by another program: carols"
+    calendar.open_menu_item("alt+t", "Export HTML", "r", "Recover Notes...")
+    calendar.give_window_the_keyboard("^Recover Notes$")
+    row = recover_row("the newest text of Recover Notes")
+    check(row.name == newest, f"the first row heard: {row.name!r}")
+    recover = calendar.window("Recover Notes")
+    check(unnamed_focusable(recover) == [],
+          f"unnamed in Recover Notes: {unnamed_focusable(recover)}")
+    check(misnamed_roles(recover) == [], f"roles in Recover Notes: {misnamed_roles(recover)}")
+    texts = find(recover, "list", "Notes that can be put back")
+    chosen = [r.name for r in texts if r.getState().contains(pyatspi.STATE_SELECTED)]
+    check(chosen == [newest], f"the selected rows: {chosen}")
+    shown = find(recover, "text", "Text of the chosen note")
+    check(text_of(shown) == "fireworks", f"the chosen text reads {text_of(shown)!r}")
+    # The window's coming to the front may give the list the focus more than once, each
+    # time with its row; Down is heard when the older row takes it. X delivers the key
+    # after those focus changes, so whatever is heard after it is in order.
+    calendar.key("Down")
+    calendar.wait_for("the older text on Down",
+                      lambda e: is_row_focus(e, "Notes that can be put back") and e.name == older)
+    check(text_of(shown) == "carols", f"after Down the text reads {text_of(shown)!r}")
+    walked = []
+    for _ in range(4):
+        calendar.key("Tab")
+        heard = calendar.focus("the next control of Recover Notes")
+        if heard.role == "list":
+            heard = recover_row("the chosen row, on Tab to the list")
+        walked.append(f"{heard.role} {heard.name}")
+    check(walked == ["text Text of the chosen note", "push button Put Back", "push button Close",
+                     f"list item {older}"], f"Tab in Recover Notes: {walked}")
+    check(focused_controls(recover) == ["list 'Notes that can be put back'"],
+          f"focused in Recover Notes: {focused_controls(recover)}")
+    for _ in range(2):
+        calendar.key("shift+Tab")
+        heard = calendar.focus("the control before in Recover Notes")
+    check(heard.name == "Put Back", f"Shift+Tab back to {heard.name!r}")
+    calendar.key("space")
+    calendar.announcement("Put Back", "Put back into Friday 24 December 1999")
+    moved = [e.name for e in calendar.skipped if is_row_focus(e, "Notes that can be put back")]
+    check(moved == [], f"the list filled again took the reader from Put Back to {moved}")
+    with open(os.path.join(FOLDER, "Aq1999.dat"), "rb") as notes:
+        check(b"[2412]\r\n\tcarols" in notes.read(), "the text put back is on disk")
+    rows = [r.name for r in texts]
+    check(rows == [newest], f"the rows after Put Back: {rows}")
+    check(focused_controls(recover) == ["push button 'Put Back'"],
+          f"focused after Put Back: {focused_controls(recover)}")
+    calendar.key("Escape")
+    calendar.give_window_the_keyboard()
+    day = calendar.day_focus("the month after Recover Notes")
+    check(day.name.startswith("Friday 24 December 1999"), f"back on {day.name!r}")
+
     # Tools > Options...: its lists say what they are for, their value apart.
     calendar.open_menu_item("alt+t", "Export HTML", "o", "Options...")
     calendar.give_window_the_keyboard("^Options$")
@@ -475,27 +571,60 @@ def main():
     for node in lists:
         check(text_of(node) != "" and text_of(node) != node.name,
               f"the list {node.name!r} tells its value: {text_of(node)!r}")
+        check(selected_items(node) == [text_of(node)],
+              f"the list {node.name!r} has {selected_items(node)} selected, "
+              f"not {text_of(node)!r}")
+    # A reader reads a line by its runs of text attributes and skips an empty run: the
+    # field's value and the list's are each one run over the whole text.
+    latitude = find(options, "text", "Latitude in degrees")
+    for node in [latitude, hemisphere]:
+        check(attribute_run(node) == (0, len(text_of(node))),
+              f"the text of {node.name!r} runs {attribute_run(node)}, not over {text_of(node)!r}")
+    tabs = find(options, "page tab list")
+    check(selected_items(tabs) == ["Location"], f"the tab selected: {selected_items(tabs)}")
     # Tab to the list; Down and Up change it, and each change replaces the text.
+    # A field says it has the focus before its caret and selection move: a reader that
+    # meets the caret first takes the field for the place of the focus without a word,
+    # and then has nothing new to say when the focus comes. It says so once: a reader
+    # drops the first of two alike.
     for _ in range(5):
         calendar.key("Tab")
         heard = calendar.focus("the next control of Options")
+        early = [e.type for e in calendar.skipped if e.source == heard.source and
+                 e.type in ("object:text-caret-moved", "object:text-selection-changed")]
+        check(early == [], f"before the focus of {heard.name!r} came {early}")
+        again = [e.name for e in calendar.skipped if e.repeat]
+        check(again == [], f"the focus told again: {again}")
         if heard.name == "Latitude north or south":
             break
     check(heard.name == "Latitude north or south", f"Tab reached {heard.name!r}")
-    # Qt 6.4's own items of lists and tabs call the current one focused, wherever the
-    # focus is; every control of the program's own says so only with the focus.
-    focused = [control for control in focused_controls(options)
-               if not control.startswith(("list item ", "page tab "))]
+    # Only the control with the focus says it has it: not the page's tab, nor the current
+    # row of a list on a page not shown, nor that of a closed drop-down list.
+    focused = focused_controls(options)
     check(focused == ["combo box 'Latitude north or south'"], f"focused in Options: {focused}")
     start = text_of(hemisphere)
     for key in ["Down", "Up"]:
         calendar.key(key)
-        change = calendar.wait_for(f"{key} heard in the list",
-                                   lambda e: e.type.startswith("object:text-changed:insert") and
-                                   e.role == "combo box")
+        change, chosen, removed = calendar.wait_for_all(
+            f"{key} heard in the list",
+            [lambda e: e.type.startswith("object:text-changed:insert") and e.role == "combo box",
+             lambda e: e.type == "object:state-changed:selected" and e.detail1 == 1,
+             lambda e: e.type.startswith("object:text-changed:delete") and e.role == "combo box"])
         check(change.name == "Latitude north or south", f"{key} changed {change.name!r}")
         now = text_of(hemisphere)
+        check(chosen.role == "list item" and chosen.name == now,
+              f"after {key} the {chosen.role} {chosen.name!r} was selected, not {now!r}")
+        # A reader speaks inserted text that is the text selected: the value is selected
+        # whole, and the new value comes in before the old one goes, so that the old one's
+        # removal is no "selection deleted".
+        check(change.any_data == now, f"after {key} the text inserted is {change.any_data!r}")
+        check(hemisphere.queryText().getSelection(0) == (0, len(now)),
+              f"the value selected: {hemisphere.queryText().getSelection(0)}")
+        check(removed.any_data != now and change.number < removed.number,
+              f"after {key} the old value {removed.any_data!r} went before {now!r} came")
         check((now != start) == (key == "Down"), f"after {key} the list says {now!r}")
+        check(selected_items(hemisphere) == [now],
+              f"after {key} the item selected is {selected_items(hemisphere)}")
     calendar.key("Escape")
     calendar.give_window_the_keyboard()
     calendar.day_focus("the month after the Options dialog")
@@ -534,6 +663,8 @@ def main():
     find(helpwindow, "tree", "Contents")
     topic = find(helpwindow, "text", "The main window")
     check("month" in text_of(topic), f"the topic reads as text: {text_of(topic)[:60]!r}")
+    check(attribute_run(topic)[1] == len(text_of(topic)),
+          f"the topic's text runs {attribute_run(topic)}")
     calendar.key("Down")
     calendar.announcement("the next topic", "Menus and commands")
     check(topic.name == "Menus and commands", f"the text is named {topic.name!r}")

@@ -34,6 +34,12 @@ cp "$exe" "$work/prog/Almaquin.exe"
 cp "$here/../../data/Almaquin.hlp" "$here/../../data/Almaquin.cnt" "$work/prog/"
 printf 'Latitude=0\r\nLongitude=0\r\n25121=Christmas\r\n' >"$work/prog/Almaquin.ini"
 printf '[2512]\r\n\tpresents\r\n' >"$work/prog/Aq1999.dat"
+# Two texts that left the notes of 1999 through no save of the user's, for Recover Notes.
+mkdir "$work/prog/AqVersions"
+printf '%s\r\n' 'Almaquin notes journal 1' \
+  '[2412] 2026-12-01 10:00:00.000000 UTC; removed by another program' $'\tcarols' . \
+  '[3112] 2026-12-02 10:00:00.000000 UTC; replaced by the server' $'\tfireworks' . \
+  >"$work/prog/AqVersions/Aq1999.journal"
 
 # Xvfb writes its display number once it accepts clients.
 mkfifo "$work/display"
