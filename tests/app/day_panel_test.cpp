@@ -207,6 +207,8 @@ class DayPanelTest : public QObject {
     TForm1& form = Start(QDate(1999, 8, 10));
     ModalWatcher watcher;
     fx->folder.Write("Aq1999.dat", FormFixture::CrLf({"[1208]", "\tstored", "[2008]", "\tsynced"}));
+    // Written in place: it counts once it stood still.
+    QVERIFY(AgeFile(fx->folder.File("Aq1999.dat")));
     Select(form, QDate(1999, 8, 13));
     form.Memo2->setPlainText(QStringLiteral("typed here"));
     form.SpeedButton1->click();
