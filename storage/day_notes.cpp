@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -657,7 +658,6 @@ void UpdateSettledNotesFile(const std::string& path, const std::string& real,
                             const std::optional<std::string>& disk,
                             const std::function<bool(std::array<NoteStct, 367>& notes)>& change,
                             const std::function<std::string(const std::string& now)>& why) {
-  if (disk) MarkFile(path);
   std::array<NoteStct, 367> notes;
   if (disk)
     for (NoteBlock& block : ParseNotes(*disk, AnyDayOfTheYear, 0))
@@ -684,39 +684,70 @@ void UpdateSettledNotesFile(const std::string& path, const std::string& real,
 std::function<void(std::chrono::milliseconds)> UnsettledNotesWait =
     [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
 
-void UpdateYearNotesFile(int year,
-                         const std::function<bool(std::array<NoteStct, 367>& notes)>& change,
-                         const std::function<std::string(const std::string& now)>& why) {
-  const std::string path = NotesFileName(year);
-  const std::string real = FollowLinks(path);
-  // A file being written in place reads half-written, and the days of the other half
-  // would be dropped by the replace: it is taken only once it ends with a whole line and,
-  // when written in place since this process knew it, stood still. Not being the window,
-  // the sync can wait for that, without the folder's lock.
+namespace {
+
+// Reads the notes file for a writer other than the window (the sync), and hands it to
+// `then` once it can be taken whole: a file being written in place reads half-written,
+// and whatever acts on the other half's days as missing would drop them. It is taken once
+// it ends with a whole line and, when written in place since this process knew it, stood
+// still. Not being the window, such a reader can wait for that; `hold` gives what it holds
+// while it reads and while `then` runs (the folder's lock), let go in the pauses.
+template <typename Hold, typename Then>
+void WithWholeNotesFile(const std::string& path, const Hold& hold, const std::string& action,
+                        const Then& then) {
   constexpr int SettleTries = 20;
   for (int attempt = 1;; ++attempt) {
     std::chrono::milliseconds pause{0};
     {
-      const FolderLock lock(FolderOf(real));
-      lock.Require(path);
+      [[maybe_unused]] const auto held = hold();
       const std::optional<std::string> disk = ReadSettledFileIfExists(path, MaxNotesFileBytes);
       struct stat st {};
       const bool cut = disk && !disk->empty() && disk->back() != '\n' && disk->back() != '\r';
       const bool present = disk && ::stat(path.c_str(), &st) == 0 &&
                            static_cast<std::size_t>(st.st_size) == disk->size();
-      if (disk && (cut || !present || (!TakenAtOnce(path, st) && AgeOf(st) < SettleAge))) {
-        if (attempt >= SettleTries)
-          throw FileUnsettledError(
-              "Cannot save file \"" + path + "\". Another program is still writing it" +
-              (cut ? " (it ends in the middle of a line)" : "") + "; it is left as it is.");
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            SettleAge - (present ? AgeOf(st) : std::chrono::system_clock::duration{}));
-        pause = std::clamp(left, std::chrono::milliseconds(50), std::chrono::milliseconds(500));
-      } else {
-        UpdateSettledNotesFile(path, real, disk, change, why);
+      if (!disk || !(cut || !present || (!TakenAtOnce(path, st) && AgeOf(st) < SettleAge))) {
+        if (disk) MarkFile(path);
+        then(disk);
         return;
       }
+      if (attempt >= SettleTries)
+        throw FileUnsettledError(
+            "Cannot " + action + " file \"" + path + "\". Another program is still writing it" +
+            (cut ? " (it ends in the middle of a line)" : "") + "; it is left as it is.");
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          SettleAge - (present ? AgeOf(st) : std::chrono::system_clock::duration{}));
+      pause = std::clamp(left, std::chrono::milliseconds(50), std::chrono::milliseconds(500));
     }
     UnsettledNotesWait(pause);
   }
+}
+
+}  // namespace
+
+std::array<NoteStct, 367> ReadWholeYearNotes(int year) {
+  std::array<NoteStct, 367> notes;
+  WithWholeNotesFile(
+      NotesFileName(year), [] { return 0; }, "read",
+      [&](const std::optional<std::string>& content) {
+        if (content) notes = NotesOfFileContent(*content);
+      });
+  return notes;
+}
+
+void UpdateYearNotesFile(int year,
+                         const std::function<bool(std::array<NoteStct, 367>& notes)>& change,
+                         const std::function<std::string(const std::string& now)>& why) {
+  const std::string path = NotesFileName(year);
+  const std::string real = FollowLinks(path);
+  WithWholeNotesFile(
+      path,
+      [&] {
+        auto lock = std::make_unique<FolderLock>(FolderOf(real));
+        lock->Require(path);
+        return lock;
+      },
+      "save",
+      [&](const std::optional<std::string>& disk) {
+        UpdateSettledNotesFile(path, real, disk, change, why);
+      });
 }

@@ -64,6 +64,10 @@ void LoadNextYearFirstWeek(int year);
 // reader of years other than the selected one. No file: no notes. Throws FileError
 // when the file exists but cannot be read.
 std::array<NoteStct, 367> ReadYearNotes(int year);
+// The same for a reader that takes a day missing from the file as removed (the sync): a
+// file that another program is writing in place is waited for as UpdateYearNotesFile
+// waits for it, and then is a FileUnsettledError.
+std::array<NoteStct, 367> ReadWholeYearNotes(int year);
 
 // Writes DayNotes 1..366 as the year's file, or deletes the file when no day has a note;
 // writes nothing when the file already holds exactly that. Does nothing for a year of 0

@@ -503,7 +503,8 @@ std::map<DayKey, std::string> ReadAllNotes() {
     throw FileError("Cannot open folder \"" + folder + "\".");
   }
   for (const int year : years) {
-    const std::array<NoteStct, 367> yearNotes = ReadYearNotes(year);
+    // A half-written file would pass its missing days for removed here.
+    const std::array<NoteStct, 367> yearNotes = ReadWholeYearNotes(year);
     for (int slot = 1; slot <= 366; ++slot) {
       if (yearNotes[slot].HasNote == 0) continue;
       int day = 0, month = 0;

@@ -292,6 +292,21 @@ TEST_F(NotesJournal, TheSyncTakesAFileWrittenInPlaceOnlyWholeAndStill) {
   EXPECT_EQ(waits, 2);
   EXPECT_EQ(folder_.Read("Aq2001.dat"), whole + "[1001]\r\n\tten, from the server\r\n");
 
+  // What the sync reads to send is waited for the same way: a day missing from a half
+  // file would go to the server as removed here.
+  writeInPlace(whole.substr(0, whole.size() - std::string("[0301]\r\n\tthree\r\n\tand more\r\n"
+                                                          "[1001]\r\n\tten, from the server\r\n")
+                                                  .size()));
+  waits = 0;
+  UnsettledNotesWait = [&](std::chrono::milliseconds) {
+    if (++waits == 1)
+      writeInPlace(whole + "[1001]\r\n\tten, from the server\r\n");
+    else
+      AgeFile(path);
+  };
+  EXPECT_EQ(ReadWholeYearNotes(2001)[3].Text, "three\r\nand more");
+  EXPECT_EQ(waits, 2);
+
   // Cut mid-line for good: the sync gives up and leaves it as it is.
   const std::string cut = "[0101]\r\n\tone\r\n[02";
   writeInPlace(cut);
