@@ -109,13 +109,19 @@ class SingleInstanceTest : public QObject {
     later.setProcessEnvironment(environment);
     later.start(program, {});
     QVERIFY(later.waitForStarted(60000));
-    // The message, read and closed as a user would.
-    QProcess user;
-    user.setProcessEnvironment(environment);
-    user.start(xdotool, {"search", "--sync", "--name", "^Almaquin$", "windowfocus", "--sync", "key",
-                         "Return"});
-    QVERIFY(user.waitForFinished(120000));
-    QVERIFY(later.waitForFinished(120000));
+    // The message, read and closed as a user would. On a loaded machine the key may come
+    // before the box takes input: it is pressed again while the copy still runs.
+    for (int press = 0; press < 30 && later.state() != QProcess::NotRunning; ++press) {
+      QStringList args = {"search", "--name", "^Almaquin$", "windowfocus",
+                          "--sync", "key",    "Return"};
+      if (press == 0) args.insert(1, QStringLiteral("--sync"));  // wait for the box to appear
+      QProcess user;
+      user.setProcessEnvironment(environment);
+      user.start(xdotool, args);
+      QVERIFY(user.waitForFinished(120000));
+      later.waitForFinished(5000);
+    }
+    QVERIFY(later.state() == QProcess::NotRunning || later.waitForFinished(120000));
     QCOMPARE(later.exitStatus(), QProcess::NormalExit);
     QCOMPARE(later.exitCode(), 1);
     QVERIFY2(later.readAllStandardError().contains("does not answer"), "no word on stderr");
