@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "race_notes.h"
+#include "whole_descriptor.h"
 
 namespace {
 
@@ -54,18 +55,6 @@ void Report(const std::string& line) {
   const std::string text = line + "\n";
   if (::write(ReportFd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
     std::_Exit(3);
-}
-
-std::string ReadAll(int fd) {
-  std::string content;
-  char buffer[65536];
-  for (off_t at = 0;;) {
-    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-    if (n <= 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
-    at += n;
-  }
-  return content;
 }
 
 void WriteAt(int fd, const std::string& bytes, off_t at) {
@@ -159,7 +148,7 @@ std::size_t PieceEnd(const std::string& content, int kind, std::size_t near) {
     const std::string command = ReadCommand();
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) std::_Exit(5);
-    Blocks blocks = Parse(ReadAll(fd));
+    Blocks blocks = Parse(ReadThroughDescriptor(fd));
     ChangeOwnNote(blocks, round);
     const std::string content = Format(blocks);
     // Where the pieces end: the first in the middle of the file, the last near its end, so
@@ -209,7 +198,7 @@ std::size_t PieceEnd(const std::string& content, int kind, std::size_t near) {
     if (ReadCommand() != "read") std::_Exit(6);
     const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) std::_Exit(5);
-    std::string copy = ReadAll(in);
+    std::string copy = ReadThroughDescriptor(in);
     ::close(in);
     if (round % 2 == 0) {
       Blocks blocks = Parse(copy);

@@ -27,6 +27,7 @@
 #include "engine.h"
 #include "file_io.h"
 #include "temp_folder.h"
+#include "whole_descriptor.h"
 
 namespace {
 
@@ -54,14 +55,7 @@ std::string WriterNote(long round) { return "from the editor, round " + std::to_
     if (::read(go, &byte, 1) != 1) _exit(0);
     const int fd = ::open(path.c_str(), O_RDWR);
     if (fd < 0) continue;
-    std::string content;
-    char buffer[65536];
-    for (off_t at = 0;;) {
-      const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-      if (n <= 0) break;
-      content.append(buffer, static_cast<std::size_t>(n));
-      at += n;
-    }
+    std::string content = ReadThroughDescriptor(fd);
     // The other program's own reading of the calendar's format: every note here is one
     // line, so a day is its header line and the line after it.
     std::map<int, std::string> notes;
