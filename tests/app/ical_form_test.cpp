@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <csignal>
 
+#include "file_dialog_answer.h"
 #include "form_fixture.h"
 #include "ical_dialog.h"
 
@@ -40,8 +41,7 @@ class IcalFormTest : public QObject {
       QCOMPARE(save->selectedFiles().value(0),
                QString::fromStdString(fx->folder.File("Almaquin" + std::to_string(from) + "-" +
                                                       std::to_string(to) + ".ics")));
-      save->selectFile(QString::fromStdString(file));
-      static_cast<QDialog*>(save)->accept();
+      AnswerFileDialog(save, QString::fromStdString(file));
     });
   }
 

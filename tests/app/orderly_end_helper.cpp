@@ -20,6 +20,7 @@
 
 #include "controls.h"
 #include "engine.h"
+#include "file_dialog_answer.h"
 #include "ical_dialog.h"
 #include "main_form.h"
 #include "orderly_end.h"
@@ -75,8 +76,7 @@ int main(int argc, char* argv[]) {
         span->ToEdit->setValue(9999);
         span->OKBtn->click();
       } else if (auto* save = qobject_cast<QFileDialog*>(modal)) {
-        save->selectFile(target);
-        static_cast<QDialog*>(save)->accept();
+        AnswerFileDialog(save, target);
       } else if (qobject_cast<QProgressDialog*>(modal) != nullptr) {
         exportAnswer.stop();
         std::printf("exporting\n");
