@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "aged_file.h"
 #include "config_file.h"
 #include "file_io.h"
 #include "note_event.h"
@@ -305,6 +306,8 @@ TEST(SyncRace, AWriteRefusedAsChangedMeanwhileKeepsBothTexts) {
       RunSync(server, folder.Dir(), 1700000000);
     }
     folder.Write("Aq2026.dat", row.here);
+    // Written in place, a while before this sync: a file still being written is waited for.
+    ASSERT_TRUE(AgeFile(folder.File("Aq2026.dat")));
     const std::string href = "/cal/" + NoteEventFileName(row.day);
     server.Meanwhile = [&](MemoryCollection& collection) {
       collection.Store(href, NoteEventText(row.day, row.there, 1700000000));
@@ -331,6 +334,7 @@ TEST(SyncRace, AnEventDeletedWhileItsEditWasSentIsSentAgain) {
   folder.Write("Aq2026.dat", "[1703]\r\n\tDentist\r\n");
   RunSync(server, folder.Dir(), 1700000000);
   folder.Write("Aq2026.dat", "[1703]\r\n\tDentist 9:30\r\n");
+  ASSERT_TRUE(AgeFile(folder.File("Aq2026.dat")));
   const std::string href = "/cal/" + NoteEventFileName(20260317);
   server.StaleListing = true;
   server.Meanwhile = [&](MemoryCollection& collection) { collection.Remove(href); };
@@ -352,6 +356,7 @@ TEST(SyncRace, AnEventDeletedWhileItsEditWasSentIsSentAgain) {
   };
   server.Meanwhile = again;
   folder.Write("Aq2026.dat", "[1703]\r\n\tDentist 10:00\r\n");
+  ASSERT_TRUE(AgeFile(folder.File("Aq2026.dat")));
   const SyncReport busy = RunSync(server, folder.Dir(), 1700000000);
   EXPECT_NE(busy.Unsent.find("17 March 2026 (changed on the server again"), std::string::npos)
       << busy.Unsent;
