@@ -22,6 +22,7 @@
 
 #include "accessible_names.h"
 #include "config_file.h"
+#include "config_lines.h"
 #include "form_support.h"
 #include "moveable_editor.h"
 #include "options_dialog.h"
@@ -51,18 +52,6 @@ const QString LongitudeMessage =
     QStringLiteral("Invalid Longitude Value: \nvalid range is from 0° to 180°");
 const QString ZoneMessage =
     QStringLiteral("Invalid Time Zone Value: \nvalid range is from -12 to 12");
-
-std::string FileOf(const QStringList& lines) {
-  std::string content;
-  for (const QString& line : lines) content += line.toStdString() + "\r\n";
-  return content;
-}
-
-QStringList LinesOf(const std::string& content) {
-  QStringList lines = QString::fromStdString(content).split(QStringLiteral("\r\n"));
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  return lines;
-}
 
 QStringList RowsOf(const QListWidget* list) {
   QStringList rows;

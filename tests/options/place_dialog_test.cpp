@@ -16,6 +16,7 @@
 
 #include "accessible_names.h"
 #include "config_file.h"
+#include "config_lines.h"
 #include "temp_folder.h"
 
 namespace {
@@ -38,18 +39,6 @@ const QStringList BaseFile = {
     "DSTBegin=5103",     "DSTEnd=5110",        "TBarSnd=tbar.wav",         "CalSnd=cal.wav",
     "NotesSnd=note.wav", "ToDoSnd=remind.wav", "01011=\"New Year's Day\"", "25121=Christmas",
     "EasterRec=4095",    "EasterHol=0"};
-
-std::string FileOf(const QStringList& lines) {
-  std::string content;
-  for (const QString& line : lines) content += line.toStdString() + "\r\n";
-  return content;
-}
-
-QStringList LinesOf(const std::string& content) {
-  QStringList lines = QString::fromStdString(content).split(QStringLiteral("\r\n"));
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  return lines;
-}
 
 struct Shown {
   QMessageBox::Icon Icon;
