@@ -288,6 +288,22 @@ bool SameFileState(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// How long ago the file last changed, by its own time (less than nothing when the clock of
+// the machine that wrote it runs ahead).
+std::chrono::system_clock::duration AgeOf(const struct stat& st) {
+  return std::chrono::system_clock::now() -
+         std::chrono::system_clock::time_point(
+             std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                 std::chrono::seconds(st.st_mtim.tv_sec) +
+                 std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+}
+
+// A file that ends in the middle of a line is still being written: its last line is no
+// note.
+bool EndsMidLine(const std::optional<std::string>& content) {
+  return content && !content->empty() && content->back() != '\n' && content->back() != '\r';
+}
+
 // True when the file, as read, stood still for SettleAge: by its modification time, or by
 // this copy's own watch of it.
 bool StoodStill(const std::string& path, const std::string& content) {
@@ -301,10 +317,7 @@ bool StoodStill(const std::string& path, const std::string& content) {
   if (Known.Inode.second == 0 || inode != Known.Inode) return true;
   const auto now = std::chrono::steady_clock::now();
   if (Seen.Path != path || !SameFileState(Seen.Stat, st)) Seen = {path, st, now};
-  const auto modified = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-  return std::chrono::system_clock::now() - modified >= SettleAge || now - Seen.Since >= SettleAge;
+  return AgeOf(st) >= SettleAge || now - Seen.Since >= SettleAge;
 }
 
 // The notes files as this process last wrote them, or took them whole, by path (the sync
@@ -330,14 +343,6 @@ bool TakenAtOnce(const std::string& path, const struct stat& st) {
   if (mark == Marks.end()) return true;
   const struct stat& known = mark->second;
   return known.st_dev != st.st_dev || known.st_ino != st.st_ino || SameFileState(known, st);
-}
-
-std::chrono::system_clock::duration AgeOf(const struct stat& st) {
-  return std::chrono::system_clock::now() -
-         std::chrono::system_clock::time_point(
-             std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                 std::chrono::seconds(st.st_mtim.tv_sec) +
-                 std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
 }
 
 const std::string NothingWritten =
@@ -456,7 +461,7 @@ bool SaveRound(const std::string& path, const std::string& real, bool known,
     // note. One written in place counts only once it stood still for a while, whatever it
     // would change: in a pause of its writer it is whole lines that lack the later days,
     // or the later lines of the last note, which would pass for a note shortened.
-    const bool cut = disk && !disk->empty() && disk->back() != '\n' && disk->back() != '\r';
+    const bool cut = EndsMidLine(disk);
     if (cut || !StoodStill(path, *disk))
       throw FileUnsettledError("Cannot save file \"" + path +
                                "\". Another program is still writing it" +
@@ -696,16 +701,26 @@ template <typename Hold, typename Then>
 void WithWholeNotesFile(const std::string& path, const Hold& hold, const std::string& action,
                         const Then& then) {
   constexpr int SettleTries = 20;
+  // The file's state as this reader saw it last, and since when (its own clock): a file
+  // whose time is not to be trusted stands still once it was seen unchanged for long enough.
+  std::optional<struct stat> watched;
+  auto watchedSince = std::chrono::steady_clock::now();
   for (int attempt = 1;; ++attempt) {
     std::chrono::milliseconds pause{0};
     {
       [[maybe_unused]] const auto held = hold();
       const std::optional<std::string> disk = ReadSettledFileIfExists(path, MaxNotesFileBytes);
       struct stat st {};
-      const bool cut = disk && !disk->empty() && disk->back() != '\n' && disk->back() != '\r';
+      const bool cut = EndsMidLine(disk);
       const bool present = disk && ::stat(path.c_str(), &st) == 0 &&
                            static_cast<std::size_t>(st.st_size) == disk->size();
-      if (!disk || !(cut || !present || (!TakenAtOnce(path, st) && AgeOf(st) < SettleAge))) {
+      const auto now = std::chrono::steady_clock::now();
+      if (present && (!watched || !SameFileState(*watched, st))) {
+        watched = st;
+        watchedSince = now;
+      }
+      const bool still = AgeOf(st) >= SettleAge || now - watchedSince >= SettleAge;
+      if (!disk || (!cut && present && (TakenAtOnce(path, st) || still))) {
         if (disk) MarkFile(path);
         then(disk);
         return;
@@ -714,8 +729,8 @@ void WithWholeNotesFile(const std::string& path, const Hold& hold, const std::st
         throw FileUnsettledError(
             "Cannot " + action + " file \"" + path + "\". Another program is still writing it" +
             (cut ? " (it ends in the middle of a line)" : "") + "; it is left as it is.");
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          SettleAge - (present ? AgeOf(st) : std::chrono::system_clock::duration{}));
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(SettleAge - AgeOf(st));
       pause = std::clamp(left, std::chrono::milliseconds(50), std::chrono::milliseconds(500));
     }
     UnsettledNotesWait(pause);
@@ -727,6 +742,7 @@ void WithWholeNotesFile(const std::string& path, const Hold& hold, const std::st
 std::array<NoteStct, 367> ReadWholeYearNotes(int year) {
   std::array<NoteStct, 367> notes;
   WithWholeNotesFile(
+      // A read changes nothing: it needs no lock.
       NotesFileName(year), [] { return 0; }, "read",
       [&](const std::optional<std::string>& content) {
         if (content) notes = NotesOfFileContent(*content);
